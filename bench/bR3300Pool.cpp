@@ -20,6 +20,8 @@
 #include "server/controllers/r3300/uCvR3300ConnectionMgr.h"
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/controllers/r3300/uModBTransports.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/state/uCommStatMgr.h"
 #include "server/uServerClasses.h"
 #include "testing/uLoopbackPeer.h"
@@ -121,7 +123,7 @@ public:
         TCvR3300ConnectionMgrSettings settings;
         settings.ConnectStartDelay = std::chrono::milliseconds(0);
         settings.Link.Nagle = true;
-        Pool = std::make_unique<TCvR3300ConnectionMgr>(settings);
+        Pool = std::make_unique<TCvR3300ConnectionMgr>(Services, settings);
         for (int r3300 : Controllers) {
             if (r3300 == FDead)
                 continue;
@@ -141,6 +143,8 @@ public:
         UnRegisterModBTransports();
     }
 
+    // Declared before the pool, which borrows them.
+    const TServerServices Services{ServerParameters()};
     std::vector<int> Controllers;
     std::unique_ptr<TCvR3300ConnectionMgr> Pool;
 

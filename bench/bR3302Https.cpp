@@ -7,6 +7,7 @@
 
 #include "model/sites/uConnectionInfoSocket.h"
 #include "server/controllers/r3302/uR3302Connection.h"
+#include "server/settings/uServerParameters.h"
 #include "testing/uLoopbackAddress.h"
 #include "testing/uTestCertificate.h"
 #include "testing/uTestSupport.h"
@@ -150,7 +151,9 @@ void BM_R3302HttpsStringRealtime(benchmark::State &state)
     settings->SetTimeOut(5000);
     TR3302LinkSettings link;
     link.VeltoVersion = "5.2.0.14";
-    TR3302Connection connection(0, *settings, link);
+    const TServerParameters parameters;
+    const TServerServices services(parameters);
+    TR3302Connection connection(services, 0, *settings, link);
     for (auto _ : state) {
         const std::optional<nlohmann::json> answer = connection.Get(RealtimePath);
         if (!answer || !answer->contains("measurements"))

@@ -13,6 +13,8 @@
 #include "server/controllers/tests/R3302ZipWriter.h"
 #include "server/controllers/r3302/uCSVDownloadData.h"
 #include "server/controllers/r3302/uR3302DownloadParser.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/controllers/r3302/uR3302LogArchive.h"
 #include "server/uServerClasses.h"
 
@@ -97,7 +99,10 @@ BENCHMARK(BM_R3302TriggeredLogUnzipAndScan)->Unit(benchmark::kMillisecond);
 void ParseTriggeredLog(benchmark::State &state, bool keepPrimaryIndex)
 {
     const TTriggeredLog &log = Log();
-    TR3302DownloadParser parser;
+    // Built-in settings: nothing is logged.
+    const TServerParameters settings;
+    const TServerServices services(settings);
+    TR3302DownloadParser parser(services);
     for (auto _ : state) {
         std::stringstream stream(*R3302LogArchive::ExtractFirstEntry(log.Zip, MaxLogSize));
         TCSVDownloadDatas datas;

@@ -7,6 +7,8 @@
 #include "server/controllers/r3302/uCSVDownloadData.h"
 #include "model/rules/uPbCSVParser.h"
 #include "server/controllers/r3302/uR3302DownloadParser.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -118,7 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::istringstream stream{std::string(bytes)};
     TCSVDownloadDatas datas;
     std::set<int> percentages;
-    TR3302DownloadParser parser;
+    // Built-in settings: nothing is logged.
+    const TServerParameters settings;
+    const TServerServices services(settings);
+    TR3302DownloadParser parser(services);
     parser.OnProgress = [&percentages](int percent) { percentages.insert(percent); };
     parser.LoadFromCSV(stream, Inputs(), datas, skipFirstLine);
     for (const int percent : percentages)

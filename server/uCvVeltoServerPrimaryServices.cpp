@@ -97,8 +97,8 @@ void TCvVeltoServerMgr::StartPrimaryServices()
         TCvMonitorSearchMgr &search = services.MonitorSearch();
         s.RealTimeCacheMade = true;
         services.RealTimeCache();
-        TR3302WebConnectionManager::SetSingletonClass([&p] {
-            return std::make_unique<TR3302WebConnectionManager>(R3302WebConnectionOptionsFromServerParameters(p));
+        TR3302WebConnectionManager::SetSingletonClass([&p](const TServerServices &given) {
+            return std::make_unique<TR3302WebConnectionManager>(given, R3302WebConnectionOptionsFromServerParameters(p));
         });
         s.WebConnectionManagerMade = true;
         services.R3302Web();
@@ -116,8 +116,9 @@ void TCvVeltoServerMgr::StartPrimaryServices()
         Step(9);
         // The pool opens connections on its connect threads as THREADED
         // CONNECT says.
-        TCvR3300ConnectionMgr::SetSingletonClass(
-            [&p] { return std::make_unique<TCvR3300ConnectionMgr>(ConnectionMgrSettingsFromServerParameters(p)); });
+        TCvR3300ConnectionMgr::SetSingletonClass([&p](const TServerServices &services) {
+            return std::make_unique<TCvR3300ConnectionMgr>(services, ConnectionMgrSettingsFromServerParameters(p));
+        });
         s.ConnectionPoolMade = true;
         services.R3300Pool();
 

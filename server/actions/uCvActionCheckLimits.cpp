@@ -41,7 +41,7 @@ void TCvActionCheckLimits::DoTryAction()
         if (!registry.IsCommsEnabled(id) || registry.GetMonitorType(id) != R3302Model)
             continue;
         LogLine("Checking monitor:" + std::to_string(id));
-        const int monitorVersion = TR3302Procedures::GetLimitsVersion(id);
+        const int monitorVersion = TR3302Procedures::GetLimitsVersion(FEngine->Services(), id);
         const int databaseVersion = FEngine->RealTime().GetLimitsVersionFromDatabase(id);
         LogLine("------Monitor Limits Version:" + std::to_string(monitorVersion) +
                 "   Database Limits Version:" + std::to_string(databaseVersion));

@@ -32,7 +32,7 @@ void TActionSetTime::DoTryAction()
     if (!FServices.Controllers().IsCommsEnabled(FR3300ID))
         return;
     try {
-        TR3300Procedures::SetTime(FR3300ID, Now());
+        TR3300Procedures::SetTime(FEngine->Services(), FR3300ID, Now());
         Log(FR3300ID, "Set time on monitor.", ltDebug);
     } catch (const std::exception &) {
         Log(FR3300ID, "Set Time Failed", ltDebug);
@@ -48,10 +48,10 @@ void TActionGetMonitorFirmwareVersion::DoTryAction()
         std::vector<std::string> lines;
         switch (registry.GetMonitorType(FR3300ID)) {
         case R3300Model:
-            TR3300Procedures::GetVersionInfo(FR3300ID, lines);
+            TR3300Procedures::GetVersionInfo(FEngine->Services(), FR3300ID, lines);
             break;
         case R3302Model:
-            TR3302Procedures::GetVersionInfo(FR3300ID, lines);
+            TR3302Procedures::GetVersionInfo(FEngine->Services(), FR3300ID, lines);
             break;
         default:
             // Nothing read: the stored versions stay.

@@ -107,15 +107,17 @@ protected:
         // borrowed from the pool.
         switch (FJob.FJobType) {
         case ALARM_JOB_R3300_STATUS:
-            TR3300Procedures::GetAlarmStatusIds(Connection(), FJob.FR3300ID, FIndexes);
+            TR3300Procedures::GetAlarmStatusIds(TServerServices::Process(), Connection(), FJob.FR3300ID, FIndexes);
             break;
         case ALARM_JOB_R3300_DETAILS:
             FDetail = TMonitorAlarmDetail::Create();
             FDetail->EndUpdate();
-            TR3300Procedures::GetAlarmDetailsById(Connection(), FJob.FR3300ID, FJob.FAlarmType, *FDetail);
+            TR3300Procedures::GetAlarmDetailsById(TServerServices::Process(), Connection(), FJob.FR3300ID,
+                                                  FJob.FAlarmType, *FDetail);
             break;
         case ALARM_JOB_R3300_CLEAR:
-            TR3300Procedures::ClearAlarmByIndex(Connection(), FJob.FR3300ID, FJob.FAlarmType);
+            TR3300Procedures::ClearAlarmByIndex(TServerServices::Process(), Connection(), FJob.FR3300ID,
+                                                FJob.FAlarmType);
             break;
         default:
             break;
@@ -246,7 +248,7 @@ void TCvAlarmMgrWorkerThread::PerformR3302(const TCvAlarmMgrWorkerThreadJob &job
     if (job.FJobType != ALARM_JOB_R3302_EVENTS)
         return; // nothing queues any other type
     TR3302EventDetails alarms;
-    TR3302Procedures::GetEvents(job.FR3300ID, alarms);
+    TR3302Procedures::GetEvents(TServerServices::Process(), job.FR3300ID, alarms);
     // The cache copies the details as given; the alarm thread finds them by
     // their controller.
     for (int i = 0; i < alarms.Count(); ++i) {

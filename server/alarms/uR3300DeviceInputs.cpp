@@ -24,8 +24,8 @@ void TR3300DeviceInputs::CreateAllDeviceInputs()
 {
     for (const TR3300MBString *string : FR3300MBStrings.Records()) {
         const std::shared_ptr<const TCvR3kDetectedMonoblocks> modules = TR3300Procedures::GetDetectedModules(
-            FR3300.GetR3300ID(), static_cast<std::uint8_t>(FR3300.GetModBusAddress()), string->GetNumber(),
-            string->GetMBFirst(), string->GetMBLast());
+            TServerServices::Process(), FR3300.GetR3300ID(), static_cast<std::uint8_t>(FR3300.GetModBusAddress()),
+            string->GetNumber(), string->GetMBFirst(), string->GetMBLast());
         CreateMBDevices(*string, *modules);
         AddStringInput(&TDeviceInputStringVoltage::StaticClass(), *string);
         if (IsR3300CurrentConfigured(string->GetCurrentR3300(), string->GetCurrentLoc()))
@@ -37,7 +37,7 @@ void TR3300DeviceInputs::CreateAllDeviceInputs()
 
 void TR3300DeviceInputs::CreateMBDevices(const TR3300MBString &string, const TCvR3kDetectedMonoblocks &modules)
 {
-    const bool ohmic = TR3300Procedures::HasImpedanceMeasurements(FR3300.GetR3300ID());
+    const bool ohmic = TR3300Procedures::HasImpedanceMeasurements(TServerServices::Process(), FR3300.GetR3300ID());
     const bool postTemperature = IsPostTempPresent(FR3300.GetR3300ID(), string.GetNumber());
     for (int mb = string.GetMBFirst(); mb <= string.GetMBLast(); ++mb) {
         AddMBInput(&TDeviceInputMonoblockVoltage::StaticClass(), string, mb, modules);
@@ -55,7 +55,7 @@ bool TR3300DeviceInputs::IsPostTempPresent(int r3300Id, int stringNumber)
     const std::unique_ptr<TStringRTData> rtData = TStringRTData::Create();
     rtData->SetStringNum(stringNumber);
     rtData->EndUpdate();
-    TR3300Procedures::GetStringRTData(r3300Id, *rtData);
+    TR3300Procedures::GetStringRTData(TServerServices::Process(), r3300Id, *rtData);
     return rtData->GetPostTemperaturePresent();
 }
 

@@ -314,7 +314,7 @@ void GetSerialPortNames(THandler &h)
 void GetTime(THandler &h)
 {
     const int r3300Id = ReadInteger(h);
-    ReplyDateTime(h, TR3300Procedures::GetTime(r3300Id));
+    ReplyDateTime(h, TR3300Procedures::GetTime(h.GetEngine().Services(), r3300Id));
 }
 
 void GetDateTimeFromR3300(THandler &h)

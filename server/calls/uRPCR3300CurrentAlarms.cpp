@@ -44,12 +44,12 @@ void KeepOneActiveState(TCvEvent &event)
 void ReadR3300Alarms(const TServerServices &services, int r3300Id, TCvEvents &events)
 {
     TIntegerList indexes;
-    TR3300Procedures::GetAlarmStatusIds(r3300Id, indexes);
+    TR3300Procedures::GetAlarmStatusIds(services, r3300Id, indexes);
     for (int i = 0; i < indexes.Count(); ++i) {
         const int index = indexes.Get(i);
         const std::unique_ptr<TMonitorAlarmDetail> detail = TMonitorAlarmDetail::Create();
         detail->EndUpdate();
-        if (!TR3300Procedures::GetAlarmDetailsById(r3300Id, index, *detail))
+        if (!TR3300Procedures::GetAlarmDetailsById(services, r3300Id, index, *detail))
             continue; // cleared between the status and the detail read
         std::unique_ptr<TCvEvent> event;
         try {
@@ -92,7 +92,7 @@ int R3302AlarmKey(const TR3302EventDetail &detail)
 void ReadR3302Alarms(TVeltoServerEngine &engine, int r3302Id, TCvEvents &events)
 {
     TR3302EventDetails details;
-    TR3302Procedures::GetEvents(r3302Id, details);
+    TR3302Procedures::GetEvents(engine.Services(), r3302Id, details);
     const TR3302AlarmOperations conversion(
         engine.Services(), TR3302AlarmOptions{},
         [&engine](int controller, int shid, int, int) {

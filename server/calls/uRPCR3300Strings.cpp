@@ -308,7 +308,7 @@ void ReadImpedanceTime(TRPCR3300Handler &h)
     }
     TDateTime time;
     float impedance = 0;
-    TR3300Procedures::ReadImpedanceTime(r3300Id, monoblockNumber, time, impedance);
+    TR3300Procedures::ReadImpedanceTime(h.GetEngine().Services(), r3300Id, monoblockNumber, time, impedance);
     const auto writer = h.NewWriter(true);
     writer->AddDateTime(time);
     writer->AddDouble(impedance);

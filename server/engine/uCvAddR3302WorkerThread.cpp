@@ -79,7 +79,7 @@ void TCvAddR3302WorkerThread::CreateDeviceInputs(int r3300Id)
     const auto *settings = dynamic_cast<const TConnectionInfoSocket *>(&JobConnectionInfo());
     if (!settings)
         throw EAssertionFailed("TCvAddR3302WorkerThread TConnectionInfo subclass unknown.");
-    TR3302Connection connection(r3300Id, *settings, Options().R3302Link);
+    TR3302Connection connection(Engine().Services(), r3300Id, *settings, Options().R3302Link);
     TR3302RequestConfiguration request(connection);
     request.Execute();
     TDeviceInputs inputs;

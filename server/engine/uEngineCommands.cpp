@@ -131,7 +131,7 @@ void TEngineCommands::ForceSiteMemoryDownloadForR3300(int r3300Id, int stringNum
     const auto startOf = [&](int triggerId, const char *kind, TDateTime &start) {
         try {
             TMemoryInfo info;
-            TR3300Procedures::GetMemoryState(r3300Id, stringNumber, DischargeDownload, triggerId, info);
+            TR3300Procedures::GetMemoryState(FServices, r3300Id, stringNumber, DischargeDownload, triggerId, info);
             start = info.StartDateTime;
             return true;
         } catch (const std::exception &e) {
@@ -202,14 +202,14 @@ void TEngineCommands::GetStringNumbersFromMonitor(int r3300Id, TIntegerList &str
     switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {
     case R3300Model: {
         TR3300MBStringList strings;
-        TR3300Procedures::GetConfiguredStrings(r3300Id, strings);
+        TR3300Procedures::GetConfiguredStrings(FServices, r3300Id, strings);
         for (const TR3300MBString *string : strings.Records())
             if (string->GetEnabled())
                 stringNumbers.Add(string->GetNumber());
         break;
     }
     case R3302Model:
-        TR3302Procedures::GetStringNumbers(r3300Id, stringNumbers);
+        TR3302Procedures::GetStringNumbers(FServices, r3300Id, stringNumbers);
         break;
     default:
         break;
@@ -302,10 +302,10 @@ void TEngineCommands::AddDisableNotificationsJob(int r3300Id)
 void TEngineCommands::DisableMonitorNotification(int r3300Id)
 {
     try {
-        TNotificationCfg config = TR3300Procedures::GetNofiticationConfig(r3300Id);
+        TNotificationCfg config = TR3300Procedures::GetNofiticationConfig(FServices, r3300Id);
         config.Alarm = false;
-        TR3300Procedures::SetNofiticationConfig(r3300Id, config);
-        TR3300Procedures::SaveR3300Cfg(r3300Id);
+        TR3300Procedures::SetNofiticationConfig(FServices, r3300Id, config);
+        TR3300Procedures::SaveR3300Cfg(FServices, r3300Id);
         Log(r3300Id, "Disabled notification on monitor.", ltNormal);
     } catch (const std::exception &e) {
         Log(r3300Id, "Unable to disable monitor notification. " + std::string(e.what()), ltError);
@@ -320,7 +320,7 @@ bool TEngineCommands::DeleteSiteMemories(int r3300Id)
     // Every deletion is tried: each logs its own failure and answers false.
     bool deleted = true;
     const auto remove = [&](int type, int stringNumber) {
-        deleted = TR3300Procedures::DeleteMemory(r3300Id, type, stringNumber, 0) && deleted;
+        deleted = TR3300Procedures::DeleteMemory(FServices, r3300Id, type, stringNumber, 0) && deleted;
     };
     for (int i = 0; i < strings.Count(); ++i) {
         remove(ChargeDownload, strings.Get(i));
@@ -375,12 +375,12 @@ void TEngineCommands::GetR3300UndownloadedDischargeTriggerIds(int r3300Id, int s
     // The newest id stands for the current memory, which the controller
     // reads under id 0.
     TIntegerList triggerIds;
-    TR3300Procedures::GetCapacityMemoryTrigIDs(r3300Id, stringNumber, triggerIds, false);
+    TR3300Procedures::GetCapacityMemoryTrigIDs(FServices, r3300Id, stringNumber, triggerIds, false);
     if (triggerIds.Count() > 0)
         triggerIds.Put(triggerIds.Count() - 1, 0);
     for (int i = 0; i < triggerIds.Count(); ++i) {
         TMemoryInfo info;
-        TR3300Procedures::GetMemoryState(r3300Id, stringNumber, DischargeDownload, triggerIds.Get(i), info);
+        TR3300Procedures::GetMemoryState(FServices, r3300Id, stringNumber, DischargeDownload, triggerIds.Get(i), info);
         if (info.State == msComplete &&
             !FEngine.Measurements().IsChargeORDischargeMemoryInDB(r3300Id, stringNumber, info.StartDateTime, "D"))
             ids.Add(triggerIds.Get(i));
@@ -391,7 +391,7 @@ void TEngineCommands::GetR3302UndownloadedTriggerIds(int r3300Id, int stringNumb
                                                         TR3302TriggeredMemoryInfoes &memories)
 {
     TR3302TriggeredMemoryInfoes listed;
-    TR3302Procedures::GetTriggeredIds(r3300Id, listed);
+    TR3302Procedures::GetTriggeredIds(FServices, r3300Id, listed);
     // A stored log's header belongs to the string-voltage input of the log's
     // own string, also when every string is asked for.
     const auto stringInput = [r3300Id](int string) {
@@ -429,7 +429,7 @@ void TEngineCommands::GetR3302UndownloadedSummaryIds(int r3300Id, int stringNumb
                                                         TR3302DownloadSummaryInfoes &summaries)
 {
     TR3302DownloadSummaryInfoes listed;
-    TR3302Procedures::GetSummaryTimestamps(r3300Id, listed);
+    TR3302Procedures::GetSummaryTimestamps(FServices, r3300Id, listed);
     const std::string prefix = "[R3302Download][TVeltoServerEngine.GetR3302UndownloadedSummaryIds]";
     const bool logging = ServerParameters().Log.LogMemories;
     for (const TR3302DownloadSummaryInfo *entry : listed.Records()) {
@@ -456,7 +456,7 @@ void TEngineCommands::GetR3302UndownloadedSummaryIds(int r3300Id, int stringNumb
 void TEngineCommands::GetR3302MemoriesList(const TConnectionInfoSocket &settings,
                                               TR3302TriggeredMemoryInfoes &memories)
 {
-    TR3302Connection connection(0, settings, R3302LinkSettingsFromServerParameters(ServerParameters()));
+    TR3302Connection connection(FServices, 0, settings, R3302LinkSettingsFromServerParameters(FServices.Settings()));
     TR3302TriggeredMemoryInfoes listed;
     TR3302Procedures::GetTriggerIdsUsingConnection(connection, listed);
     for (const TR3302TriggeredMemoryInfo *memory : listed.Records()) {
@@ -474,18 +474,18 @@ TDateTime TEngineCommands::GetDischargeStartTimeFromMonitor(int r3300Id, int str
 TDateTime TEngineCommands::GetDischargeDownloadDate(int r3300Id, int stringNumber, int triggerId)
 {
     TMemoryInfo info;
-    TR3300Procedures::GetMemoryState(r3300Id, stringNumber, DischargeDownload, triggerId, info);
+    TR3300Procedures::GetMemoryState(FServices, r3300Id, stringNumber, DischargeDownload, triggerId, info);
     return info.StartDateTime;
 }
 
 void TEngineCommands::GetDeviceInputRTHeaders(const TDeviceInput &input, TDeviceInputDataHeaders &headers)
 {
-    TR3300Procedures::GetCapacityMemoryHeaders(input, headers);
-    TR3300Procedures::GetChargeMemoryHeader(input, headers);
+    TR3300Procedures::GetCapacityMemoryHeaders(FServices, input, headers);
+    TR3300Procedures::GetChargeMemoryHeader(FServices, input, headers);
 }
 
 void TEngineCommands::GetDeviceInputRTEventMemory(const TDeviceInput &input, const TDeviceInputDataHeader &header,
                                                      TDeviceInputDataDetails &details)
 {
-    TR3300Procedures::GetEventMemory(input, header, details);
+    TR3300Procedures::GetEventMemory(FServices, input, header, details);
 }

@@ -371,7 +371,7 @@ void TEngineConnections::UpdateR3300VersionInfo(int r3300Id)
     if (!FEngine.Sites().GetR3300(r3300Id))
         return;
     std::vector<std::string> versions;
-    TR3300Procedures::GetVersionInfo(r3300Id, versions);
+    TR3300Procedures::GetVersionInfo(FServices, r3300Id, versions);
     UpdateSiteVersionInfo(r3300Id, versions);
 }
 
@@ -380,7 +380,7 @@ void TEngineConnections::UpdateR3302VersionInfo(int r3300Id)
     if (!FEngine.Sites().GetR3300(r3300Id))
         return;
     std::vector<std::string> versions;
-    TR3302Procedures::GetVersionInfo(r3300Id, versions);
+    TR3302Procedures::GetVersionInfo(FServices, r3300Id, versions);
     UpdateSiteVersionInfo(r3300Id, versions);
 }
 
@@ -394,7 +394,7 @@ void TEngineConnections::CreateDeviceInputs(int r3300Id, const TR3300MBStringLis
         r3300 = FOODB.GetR3300(r3300Id);
     }
     std::vector<std::string> versions;
-    TR3300Procedures::GetVersionInfo(r3300Id, versions);
+    TR3300Procedures::GetVersionInfo(FServices, r3300Id, versions);
     UpdateSiteVersionInfo(r3300Id, versions);
     TDeviceInputs inputs;
     CreateDevicesForR3300(*r3300, strings, inputs);
@@ -441,14 +441,14 @@ void TEngineConnections::CreateStringDeviceInputs(int r3300Id, const TR3300MBStr
 
 TDateTime TEngineConnections::GetDateTimeFromR3300(int r3300Id)
 {
-    return TR3300Procedures::GetTime(r3300Id);
+    return TR3300Procedures::GetTime(FServices, r3300Id);
 }
 
 TDateTime TEngineConnections::SetR3300DateTime(int r3300Id, TDateTime newTime)
 {
     try {
-        const TDateTime before = TR3300Procedures::GetTime(r3300Id);
-        TR3300Procedures::SetTime(r3300Id, newTime);
+        const TDateTime before = TR3300Procedures::GetTime(FServices, r3300Id);
+        TR3300Procedures::SetTime(FServices, r3300Id, newTime);
         return before;
     } catch (const std::exception &e) {
         Log(r3300Id,
@@ -460,7 +460,7 @@ TDateTime TEngineConnections::SetR3300DateTime(int r3300Id, TDateTime newTime)
 
 void TEngineConnections::SaveR3300Cfg(int r3300Id)
 {
-    TR3300Procedures::SaveR3300Cfg(r3300Id);
+    TR3300Procedures::SaveR3300Cfg(FServices, r3300Id);
 }
 
 namespace {
@@ -479,9 +479,9 @@ const TConnectionInfoSocket &SocketSettings(const TConnectionInfo &connectionInf
 
 // A connection of its own to the R3302 of the settings, with the server's
 // token and certificate rule.
-TR3302Connection R3302Link(const TConnectionInfoSocket &settings)
+TR3302Connection R3302Link(const TServerServices &services, const TConnectionInfoSocket &settings)
 {
-    return TR3302Connection(0, settings, R3302LinkSettingsFromServerParameters(ServerParameters()));
+    return TR3302Connection(services, 0, settings, R3302LinkSettingsFromServerParameters(services.Settings()));
 }
 
 // Whether the software version, cut at its first "-", is newer than the
@@ -583,7 +583,7 @@ int TEngineConnections::CheckR3302SocketConnection(const TConnectionInfoSocket &
     try {
         if (const int configured = CheckSocketConnectionSiteExists(connectionInfo); configured != 0)
             return configured;
-        TR3302Connection connection = R3302Link(connectionInfo);
+        TR3302Connection connection = R3302Link(FServices, connectionInfo);
         TR3302Identity identity;
         TR3302Procedures::GetConfigurationUsingConnection(connection, nullptr, nullptr, nullptr, identity);
         text = identity.Sitename;
@@ -602,12 +602,12 @@ bool TEngineConnections::CheckSiteComms(int r3300Id)
         switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {
         case R3300Model: {
             std::string name;
-            TR3300Procedures::GetSitename(r3300Id, name);
+            TR3300Procedures::GetSitename(FServices, r3300Id, name);
             return true;
         }
         case R3302Model: {
             TR3302EventDetails events;
-            TR3302Procedures::GetEvents(r3300Id, events);
+            TR3302Procedures::GetEvents(FServices, r3300Id, events);
             return true;
         }
         default:
@@ -653,7 +653,7 @@ void TEngineConnections::GetR3300StringConfiguration(const TConnectionInfo &conn
 void TEngineConnections::GetR3302StringConfiguration(const TConnectionInfo &connectionInfo, std::string &siteName,
                                                      TR3300MBStringList &strings)
 {
-    TR3302Connection connection = R3302Link(SocketSettings(connectionInfo, "GetR3302StringConfiguration"));
+    TR3302Connection connection = R3302Link(FServices, SocketSettings(connectionInfo, "GetR3302StringConfiguration"));
     TR3302Identity identity;
     TR3302Procedures::GetConfigurationUsingConnection(connection, nullptr, &strings, nullptr, identity);
     siteName = identity.Sitename;
@@ -672,7 +672,7 @@ void TEngineConnections::GetStringDetailsForMonitorFromHardware(const TConnectio
                                                                 TStringDetails &details)
 {
     TR3302Connection connection =
-        R3302Link(SocketSettings(connectionInfo, "GetStringDetailsForMonitorFromHardware"));
+        R3302Link(FServices, SocketSettings(connectionInfo, "GetStringDetailsForMonitorFromHardware"));
     TR3302Identity identity;
     TR3302Procedures::GetConfigurationUsingConnection(connection, nullptr, nullptr, &details, identity);
 }
@@ -687,7 +687,7 @@ void TEngineConnections::GetR3302PlatformDetails(int r3300Id, std::string &siteN
     hardwareVersion.clear();
     softwareVersion.clear();
     TR3302Identity identity;
-    TR3302Procedures::GetConfiguration(r3300Id, nullptr, nullptr, nullptr, identity);
+    TR3302Procedures::GetConfiguration(FServices, r3300Id, nullptr, nullptr, nullptr, identity);
     siteName = identity.Sitename;
     supportsAlarmWebSocket = identity.SupportsAlarmWS;
     serialNumber = identity.SerialNumber;
@@ -721,7 +721,7 @@ bool TEngineConnections::CheckAllStringsAreFloat(int r3300Id)
 {
     switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {
     case R3300Model:
-        return TR3300Procedures::CheckAllStringsAreFloat(r3300Id);
+        return TR3300Procedures::CheckAllStringsAreFloat(FServices, r3300Id);
     case R3302Model:
         return CheckAllStringsAreFloatOnR3302(r3300Id);
     default:
@@ -738,7 +738,7 @@ bool TEngineConnections::CheckAllStringsAreFloatOnR3302(int r3300Id)
     if (stringNumbers.Count() == 0)
         return true;
     TStringRTDatas readings;
-    TR3302Procedures::GetRealTimeForStrings(r3300Id, stringNumbers, inputs, readings);
+    TR3302Procedures::GetRealTimeForStrings(FServices, r3300Id, stringNumbers, inputs, readings);
     for (int i = 0; i < stringNumbers.Count(); ++i) {
         const TStringRTData *reading = nullptr;
         for (const TStringRTData *candidate : readings.Records())
@@ -755,9 +755,9 @@ bool TEngineConnections::ForceImpedance(int r3300Id, int stringNumber, int kind,
     switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {
     case R3300Model:
         if (kind == 1)
-            TR3300Procedures::ForceImpedance(r3300Id, monoblockNumber, 1);
+            TR3300Procedures::ForceImpedance(FServices, r3300Id, monoblockNumber, 1);
         else if (kind == 2)
-            TR3300Procedures::ForceImpedance(r3300Id, stringNumber == EveryString ? -1 : stringNumber, 2);
+            TR3300Procedures::ForceImpedance(FServices, r3300Id, stringNumber == EveryString ? -1 : stringNumber, 2);
         return true;
     case R3302Model: {
         TIntegerList stringNumbers;
@@ -773,7 +773,7 @@ bool TEngineConnections::ForceImpedance(int r3300Id, int stringNumber, int kind,
                 scopeId = FindScopeHierarchyFromMonoblockNumber(inputs, r3300Id, stringNumbers.Get(i), monoblockNumber);
             else if (kind == 2)
                 scopeId = FindScopeHierarchyFromStringNumber(inputs, r3300Id, stringNumbers.Get(i));
-            TR3302Procedures::ForceImpedance(r3300Id, scopeId);
+            TR3302Procedures::ForceImpedance(FServices, r3300Id, scopeId);
         }
         return stringNumbers.Count() > 0;
     }
@@ -855,7 +855,7 @@ void TEngineConnections::MonitorSearch(TMonitorSearchResults &results, TEngineSe
         KroLog(std::string("[VeltoServerEngine][MonitorSearch]Exception finding R3301s:") + e.what(), kltDebug);
     }
     try {
-        TR3302Finder finder(std::move(options.R3302Finder));
+        TR3302Finder finder(FServices, std::move(options.R3302Finder));
         finder.FindR3302s();
         for (auto r3302 = finder.R3302s().rbegin(); r3302 != finder.R3302s().rend(); ++r3302)
             found.push_back({2, r3302->IpAddress, r3302->PortNumber, r3302->Sitename, r3302->PlatformId});

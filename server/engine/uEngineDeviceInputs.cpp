@@ -438,7 +438,7 @@ void TEngineDeviceInputs::SynchVeltoToR3300(int r3300Id, bool apply, TIntegerVal
         r3300 = FOODB.GetR3300(r3300Id);
     }
     TR3300MBStringList strings;
-    TR3300Procedures::GetConfiguredStrings(r3300Id, strings);
+    TR3300Procedures::GetConfiguredStrings(FServices, r3300Id, strings);
     TDeviceInputs controllerInputs;
     CreateDevicesForR3300(*r3300, strings, controllerInputs);
     TDeviceInputs storedInputs;
@@ -471,7 +471,7 @@ void TEngineDeviceInputs::SynchVeltoToR3302(int r3300Id, bool apply, TIntegerVal
     GetDeviceInputsForR3300(r3300Id, storedInputs);
     TDeviceInputs controllerInputs;
     TR3302Identity identity;
-    TR3302Procedures::GetConfiguration(r3300Id, &controllerInputs, nullptr, nullptr, identity);
+    TR3302Procedures::GetConfiguration(FServices, r3300Id, &controllerInputs, nullptr, nullptr, identity);
 
     // The controller's descriptive fields follow its configuration even in a
     // preview.

@@ -303,7 +303,7 @@ void TEngineEvents::EmailEvent(const std::string &addresses, const std::string &
         mail.SMSNumbers = smsNumbers;
         mail.Subject = settings.MailSubjectHdr;
         mail.BodyText = CvEventToEmailFormat(&event, mail.Sitename);
-        TSimpleMail::SendAttachments(mail);
+        TSimpleMail::SendAttachments(FServices, mail);
     } catch (const std::exception &e) {
         KroLog("TVeltoServerEngine.EmailEvent, " + std::string(e.what()), kltException);
         if (!postFailure)

@@ -341,12 +341,12 @@ void TEngineRealTime::GetStringRTData(int r3300Id, const TIntegerList &stringNum
 {
     switch (ModelOf(r3300Id)) {
     case R3300Model:
-        TR3300Procedures::GetStringRTData(r3300Id, stringNumbers, rtDatas);
+        TR3300Procedures::GetStringRTData(FServices, r3300Id, stringNumbers, rtDatas);
         break;
     case R3302Model: {
         TDeviceInputs inputs;
         Store().GetDeviceInputsForR3300(r3300Id, inputs);
-        TR3302Procedures::GetRealTimeForStrings(r3300Id, stringNumbers, inputs, rtDatas);
+        TR3302Procedures::GetRealTimeForStrings(FServices, r3300Id, stringNumbers, inputs, rtDatas);
         break;
     }
     default:
@@ -356,25 +356,25 @@ void TEngineRealTime::GetStringRTData(int r3300Id, const TIntegerList &stringNum
 
 void TEngineRealTime::GetR3300StringRTData(int r3300Id, int stringNumber, TStringRTDatas &rtDatas)
 {
-    TR3300Procedures::GetStringRTData(r3300Id, OneElement(stringNumber), rtDatas);
+    TR3300Procedures::GetStringRTData(FServices, r3300Id, OneElement(stringNumber), rtDatas);
 }
 
 void TEngineRealTime::GetR3300StringRTDataWithoutStates(int r3300Id, const TIntegerList &stringNumbers,
                                                           TStringRTDatas &rtDatas)
 {
-    TR3300Procedures::GetStringRTDataWithoutStates(r3300Id, stringNumbers, rtDatas);
+    TR3300Procedures::GetStringRTDataWithoutStates(FServices, r3300Id, stringNumbers, rtDatas);
 }
 
 std::string TEngineRealTime::GetR3300StringMode(int r3300Id, int stringNumber)
 {
     std::string mode;
-    TR3300Procedures::GetStringMode(r3300Id, stringNumber, mode);
+    TR3300Procedures::GetStringMode(FServices, r3300Id, stringNumber, mode);
     return mode;
 }
 
 int TEngineRealTime::GetR3300StringModeEnum(int r3300Id, int stringNumber)
 {
-    return TR3300Procedures::GetStringModeEnum(r3300Id, stringNumber);
+    return TR3300Procedures::GetStringModeEnum(FServices, r3300Id, stringNumber);
 }
 
 // ---- data points with limits ----
@@ -422,10 +422,10 @@ void TEngineRealTime::GetStringRealTimeDataPoints(int r3300Id, const TIntegerLis
         Refill(*entry, lock.Data(), [&](TDataPoints &points) {
             switch (ModelOf(r3300Id)) {
             case R3300Model:
-                TR3300Procedures::GetRealTimeDataPointsForStrings(r3300Id, stringNumbers, inputs, points);
+                TR3300Procedures::GetRealTimeDataPointsForStrings(FServices, r3300Id, stringNumbers, inputs, points);
                 break;
             case R3302Model:
-                TR3302Procedures::GetRealTimeDataPointsForStrings(r3300Id, stringNumbers, inputs, points);
+                TR3302Procedures::GetRealTimeDataPointsForStrings(FServices, r3300Id, stringNumbers, inputs, points);
                 break;
             default:
                 break;
@@ -546,8 +546,8 @@ void TEngineRealTime::GetR3300MBRealTimeForMonoblocks(int r3300Id, const TIntege
     const TListUpdate update(points);
     for (const int unit : units) {
         std::array<std::uint16_t, TCvR3kMBRealTime::RegisterCount> words{};
-        TR3300Procedures::GetMBRealTimeRegister(r3300Id, kind, static_cast<std::uint8_t>(unit), positions, words,
-                                                optimizedRead);
+        TR3300Procedures::GetMBRealTimeRegister(FServices, r3300Id, kind, static_cast<std::uint8_t>(unit), positions,
+                                                words, optimizedRead);
         for (const TLocated &at : located) {
             if (at.Unit != unit || at.Channel <= 0 || at.Channel > TCvR3kMBRealTime::RegisterCount)
                 continue;
@@ -567,7 +567,7 @@ void TEngineRealTime::GetR3302MBRealTimeForMonoblocks(int r3300Id, int stringNum
     int scopeHierarchyId = -1, measurementTypeId = -1;
     GetR3302TypesFromR3300Types(inputs, r3300Id, stringNumber, 0, StringCurrent, scopeHierarchyId,
                                 measurementTypeId);
-    TR3302Procedures::GetRealTimeForMonoblocks(r3300Id, scopeHierarchyId, inputs, points);
+    TR3302Procedures::GetRealTimeForMonoblocks(FServices, r3300Id, scopeHierarchyId, inputs, points);
     AddR3302MBRealTimeModuleSum(inputs, points);
 }
 
@@ -670,7 +670,7 @@ void TEngineRealTime::GetMBRTData(int r3300Id, int blockStart, TMonoblockRTDatas
                                      TDeviceInputs &postTemperatureInputs)
 {
     const int first = out.Count();
-    TR3300Procedures::GetMBRTData(r3300Id, blockStart, out);
+    TR3300Procedures::GetMBRTData(FServices, r3300Id, blockStart, out);
     if (ohmicInputs.Count() == 0 && postTemperatureInputs.Count() == 0)
         return;
     for (int i = first; i < out.Count(); ++i) {
@@ -684,7 +684,7 @@ void TEngineRealTime::GetMBRTData(int r3300Id, int blockStart, TMonoblockRTDatas
             continue;
         }
         TMBConfig config;
-        TR3300Procedures::GetMBConfigurationEx(r3300Id, record.GetMBIndex(), config);
+        TR3300Procedures::GetMBConfigurationEx(FServices, r3300Id, record.GetMBIndex(), config);
         if (auto *impedance = dynamic_cast<TDeviceInputImpedance *>(ohmic)) {
             ApplyOhmicConfiguration(*impedance, config, limitTable);
             TakeOhmicLimits(record, impedance);
@@ -1032,7 +1032,7 @@ void TEngineRealTime::GetStringLimits(int r3300Id, const TIntegerList &stringNum
 
 void TEngineRealTime::GetR3300StringLimits(int r3300Id, const TIntegerList &stringNumbers, TStringLimits &limits)
 {
-    TR3300Procedures::GetSiteLimits(r3300Id, stringNumbers, limits);
+    TR3300Procedures::GetSiteLimits(FServices, r3300Id, stringNumbers, limits);
     for (TStringLimit *limit : limits.Records()) {
         const int stringNumber = limit->GetStringNumber();
         if (const std::unique_ptr<TDeviceInput> voltage =
@@ -1294,17 +1294,17 @@ void TEngineRealTime::SortSupportedMeasurementTypes(TSupportedMeasurementTypes &
 
 void TEngineRealTime::GetImpedanceLimitsTable(int r3300Id, TIntegerItems &items)
 {
-    TR3300Procedures::GetImpedanceTableLimits(r3300Id, items);
+    TR3300Procedures::GetImpedanceTableLimits(FServices, r3300Id, items);
 }
 
 void TEngineRealTime::GetInputsStatus(int r3300Id, TInputStates &states)
 {
     switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {
     case R3300Model:
-        TR3300Procedures::GetInputs(r3300Id, states);
+        TR3300Procedures::GetInputs(FServices, r3300Id, states);
         break;
     case R3302Model:
-        TR3302Procedures::GetInputStates(r3300Id, states);
+        TR3302Procedures::GetInputStates(FServices, r3300Id, states);
         break;
     default:
         break;
@@ -1318,7 +1318,7 @@ void TEngineRealTime::GetInputConfigurations(int r3300Id, int, int, TInputConfig
         GetR3300InputConfigurations(r3300Id, configurations);
         break;
     case R3302Model:
-        TR3302Procedures::GetInputConfigurations(r3300Id, configurations);
+        TR3302Procedures::GetInputConfigurations(FServices, r3300Id, configurations);
         break;
     default:
         break;
@@ -1327,14 +1327,15 @@ void TEngineRealTime::GetInputConfigurations(int r3300Id, int, int, TInputConfig
 
 void TEngineRealTime::GetR3300InputConfigurations(int r3300Id, TInputConfigurations &configurations)
 {
-    if (TR3300Procedures::GetMonitorType(r3300Id) != mtR3301)
+    if (TR3300Procedures::GetMonitorType(FServices, r3300Id) != mtR3301)
         return;
     TIntegerList units;
-    TR3300Procedures::GetOnlineMonitors(r3300Id, units);
+    TR3300Procedures::GetOnlineMonitors(FServices, r3300Id, units);
     constexpr int InputsPerUnit = 4;
     for (int i = 0; i < units.Count(); ++i)
         for (int input = 0; input < InputsPerUnit; ++input)
-            TR3300Procedures::GetInputConfiguration(r3300Id, units.Get(i) * InputsPerUnit + input, configurations);
+            TR3300Procedures::GetInputConfiguration(FServices, r3300Id, units.Get(i) * InputsPerUnit + input,
+                                                    configurations);
 }
 
 // ---- limits update ----

@@ -70,11 +70,12 @@ bool ConnectionInfoShared(TVeltoServerOODB &oodb, int connectionInfoId, int r330
 // Runs the read on the controller's pooled connection when its stored
 // settings are those given, else on a connection of its own made from them.
 template <typename TRead>
-auto ReadFromR3300(const TCvR3300 &r3300, const TConnectionInfo &connectionInfo, std::string_view owner, TRead read)
+auto ReadFromR3300(const TServerServices &services, const TCvR3300 &r3300, const TConnectionInfo &connectionInfo,
+                   std::string_view owner, TRead read)
 {
     const auto address = static_cast<std::uint8_t>(r3300.GetModBusAddress());
-    if (r3300.GetConnectionInfoID() != 0 && !TCvR3300ConnectionMgr::ConnectionChanged(connectionInfo)) {
-        const TCvR3300ConnectionLease lease(TCvR3300ConnectionMgr::Singleton(), r3300.GetR3300ID(),
+    if (r3300.GetConnectionInfoID() != 0 && !TCvR3300ConnectionMgr::ConnectionChanged(services, connectionInfo)) {
+        const TCvR3300ConnectionLease lease(services.R3300Pool(), r3300.GetR3300ID(),
                                             r3300.GetConnectionInfoID());
         return read(*lease, address);
     }
@@ -448,7 +449,7 @@ void TEngineSites::WipeR3300(TR3300AndConnection *bundle)
 
 std::string TEngineSites::GetValidSiteName(const TCvR3300 &r3300, const TConnectionInfo &connectionInfo)
 {
-    return ReadFromR3300(r3300, connectionInfo, "GetValidSiteName",
+    return ReadFromR3300(FServices, r3300, connectionInfo, "GetValidSiteName",
                          [](TCvModBConnection &connection, std::uint8_t address) {
                              std::string name;
                              TR3300Procedures::GetSitename(connection, address, name);
@@ -474,7 +475,7 @@ int TEngineSites::PreviousConnectionInfoID(const TCvR3300 &r3300)
 
 int TEngineSites::GetChargingRegimeFromHardware(const TCvR3300 &r3300, const TConnectionInfo &connectionInfo)
 {
-    return ReadFromR3300(r3300, connectionInfo, "GetChargingRegimeFromHardware",
+    return ReadFromR3300(FServices, r3300, connectionInfo, "GetChargingRegimeFromHardware",
                          [](TCvModBConnection &connection, std::uint8_t address) {
                              TCvR3kChargingRegime request(connection, address);
                              request.Read();
@@ -516,7 +517,7 @@ void TEngineSites::UpdateSiteNameOnHardware(int r3300Id, const std::string &newN
     r3300->EndUpdate();
     if (!TCvR3300Mgr::Singleton().FindByR3300ID(r3300Id, *r3300))
         throw EVeltoServerEngine("No R3300 found for R3300 ID " + Key(r3300Id));
-    if (!TR3300Procedures::UpdateSitename(r3300Id, name))
+    if (!TR3300Procedures::UpdateSitename(FServices, r3300Id, name))
         throw EVeltoServerEngine("Unable to change system name for R3300 ID " + Key(r3300Id));
     {
         TItemUpdate bracket(*r3300);
@@ -533,11 +534,11 @@ std::string TEngineSites::GetSiteNameFromHardware(int r3300Id)
     std::string siteName;
     switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {
     case R3300Model:
-        TR3300Procedures::GetSitename(r3300Id, siteName);
+        TR3300Procedures::GetSitename(FServices, r3300Id, siteName);
         break;
     case R3302Model: {
         std::string facilityName;
-        TR3302Procedures::GetSitename(r3300Id, siteName, facilityName);
+        TR3302Procedures::GetSitename(FServices, r3300Id, siteName, facilityName);
         break;
     }
     default:

@@ -13,7 +13,7 @@
 
 TVeltoServerEngine::TVeltoServerEngine(TGlobalDataCache &cache, const TServerServices &services)
     : FDataCache(cache), FServices(services), FOODB(std::make_unique<TVeltoServerOODB>()), FAltOODB(std::make_unique<TAltOODB>()),
-      FSiteEmails(std::make_unique<TSiteEmails>())
+      FSiteEmails(std::make_unique<TSiteEmails>(services))
 {
     FCatalogueStore.SetEnableDeviceInputCache(services.Settings().Server.DeviceInputCacheEnabled);
 }

@@ -165,7 +165,7 @@ void TLimitsDownload::ReadSiteLimits(const TDeviceInputs &inputs, TStringLimits 
     } else {
         strings.Add(JobString());
     }
-    TR3300Procedures::GetSiteLimits(R3300ID(), strings, limits);
+    TR3300Procedures::GetSiteLimits(FWorker.Engine().Services(), R3300ID(), strings, limits);
 }
 
 void TLimitsDownload::LogMBLimitsTable() const
@@ -224,7 +224,7 @@ void TLimitsDownload::DownloadMonitorLimitsForR3300()
         TDeviceInputs inputs;
         FetchInputs({BlockVoltageType}, inputs);
         const std::vector<int> monoblocks = MonoblockNumbers(inputs);
-        TR3300Procedures::GetMBLimitsTable(r3300Id, FMBLimitsTable);
+        TR3300Procedures::GetMBLimitsTable(FWorker.Engine().Services(), r3300Id, FMBLimitsTable);
         TStringLimits limits;
         ReadSiteLimits(inputs, limits);
         if (options.LimitsLogging)
@@ -238,8 +238,10 @@ void TLimitsDownload::DownloadMonitorLimitsForR3300()
                 ltDebug);
             TR3300InputLimit floatLimit;
             TR3300InputLimit chargeDischarge;
-            TR3300Procedures::GetMonoblockLimits(r3300Id, mb, FloatMode, FMBLimitsTable, floatLimit);
-            TR3300Procedures::GetMonoblockLimits(r3300Id, mb, ChargeDischargeMode, FMBLimitsTable, chargeDischarge);
+            TR3300Procedures::GetMonoblockLimits(FWorker.Engine().Services(), r3300Id, mb, FloatMode, FMBLimitsTable,
+                                                 floatLimit);
+            TR3300Procedures::GetMonoblockLimits(FWorker.Engine().Services(), r3300Id, mb, ChargeDischargeMode,
+                                                 FMBLimitsTable, chargeDischarge);
             for (int offset = 0; offset < inputs.Count(); ++offset) {
                 TDeviceInput &input = *inputs.GetItem(offset);
                 if (input.GetMBNum() != mb)
@@ -302,9 +304,9 @@ void TLimitsDownload::DownloadMonitorLimits()
         TDeviceInputs stringInputs;
         FetchInputs({StringVoltageType, StringCurrentType, AmbientTemperatureType}, stringInputs);
         const std::vector<int> monoblocks = MonoblockNumbers(mbInputs);
-        TR3300Procedures::GetMBLimitsTable(r3300Id, FMBLimitsTable);
+        TR3300Procedures::GetMBLimitsTable(FWorker.Engine().Services(), r3300Id, FMBLimitsTable);
         FImpLimitsTable.Clear();
-        TR3300Procedures::GetImpedanceTableLimits(r3300Id, FImpLimitsTable);
+        TR3300Procedures::GetImpedanceTableLimits(FWorker.Engine().Services(), r3300Id, FImpLimitsTable);
         TStringLimits limits;
         ReadSiteLimits(mbInputs, limits);
         if (options.LimitsLogging) {
@@ -327,7 +329,7 @@ void TLimitsDownload::DownloadMonitorLimits()
                     " MBNum:" + std::to_string(mb),
                 ltDebug);
             TMBConfig config;
-            TR3300Procedures::GetMBConfigurationEx(r3300Id, mb, config);
+            TR3300Procedures::GetMBConfigurationEx(FWorker.Engine().Services(), r3300Id, mb, config);
             engine.DeviceInputs().RefetchDeviceInputs(mbInputs);
             for (int offset = 0; offset < mbInputs.Count(); ++offset) {
                 TDeviceInput &input = *mbInputs.GetItem(offset);
@@ -403,7 +405,7 @@ void TLimitsDownload::UpdateStringInputLimits(TDeviceInput &input)
     if (IsA(input, &TDeviceInputStringVoltage::StaticClass())) {
         auto &voltage = static_cast<TDeviceInputStringVoltage &>(input);
         TR3300StrVLimit limits;
-        TR3300Procedures::GetStringVoltageLimits(r3300Id, stringNumber, limits);
+        TR3300Procedures::GetStringVoltageLimits(FWorker.Engine().Services(), r3300Id, stringNumber, limits);
         voltage.SetDchgLimitLow(limits.Low);
         voltage.SetFloatLimitHigh(limits.High);
         voltage.SetFloatLimitLow(limits.FloatMin);
@@ -411,7 +413,7 @@ void TLimitsDownload::UpdateStringInputLimits(TDeviceInput &input)
     } else if (IsA(input, &TDeviceInputCurrent::StaticClass())) {
         auto &current = static_cast<TDeviceInputCurrent &>(input);
         TR3300StrILimit limits;
-        TR3300Procedures::GetStringCurrentLimits(r3300Id, stringNumber, limits);
+        TR3300Procedures::GetStringCurrentLimits(FWorker.Engine().Services(), r3300Id, stringNumber, limits);
         current.SetFloatLimitHigh(limits.Float);
         current.SetFloatLimitLow(limits.DischargeThreshold);
         current.SetDischargeThreshold(limits.DischargeThreshold);
@@ -419,7 +421,7 @@ void TLimitsDownload::UpdateStringInputLimits(TDeviceInput &input)
         current.SetChgLimitHigh(limits.Charge);
     } else if (IsA(input, &TDeviceInputAmbientTemperature::StaticClass())) {
         TR3300InputLimit limits;
-        TR3300Procedures::GetStringTempLimits(r3300Id, stringNumber, limits);
+        TR3300Procedures::GetStringTempLimits(FWorker.Engine().Services(), r3300Id, stringNumber, limits);
         SetAllBands(input, limits.Low, limits.High);
     }
 }
@@ -509,12 +511,13 @@ void TLimitsDownload::DownloadMonitorLimitsForR3302()
         FWorker.SetProgress(30);
 
         TIntegerList updated;
-        TR3302Procedures::GetLimits(r3300Id, stored, updated, -2);
+        TR3302Procedures::GetLimits(FWorker.Engine().Services(), r3300Id, stored, updated, -2);
         FWorker.SetProgress(40);
 
         TDeviceInputs configured;
         TR3302Identity identity;
-        TR3302Procedures::GetConfiguration(r3300Id, &configured, nullptr, nullptr, identity);
+        TR3302Procedures::GetConfiguration(FWorker.Engine().Services(), r3300Id, &configured, nullptr, nullptr,
+                                           identity);
         TCompareDeviceInputs::MatchPrimaryKeys(configured, stored);
         for (TDeviceInput *input : stored.Records()) {
             const TDeviceInput *match = FindByKey(configured, input->GetDeviceInputID());
@@ -579,7 +582,7 @@ void TLimitsDownload::UpdateStringBaselines(int stringNumber)
     const int r3300Id = R3300ID();
     TVeltoServerEngine &engine = FWorker.Engine();
     TR3302DownloadSummaryInfoes timestamps;
-    TR3302Procedures::GetSummaryTimestamps(r3300Id, timestamps);
+    TR3302Procedures::GetSummaryTimestamps(FWorker.Engine().Services(), r3300Id, timestamps);
     TDeviceInputs baselines;
     engine.DeviceInputs().GetDeviceInputsForMBString(r3300Id, stringNumber, baselines, OhmicBaselineType);
 
@@ -659,7 +662,7 @@ void TLimitsDownload::ProcessConnectionStrings()
             Log(r3300Id, "[ConnectionStrings]Hardware:" + controller->GetHardwareVersion(), ltDebug);
         }
         TR3300MBStringList strings;
-        TR3300Procedures::GetConfiguredStrings(r3300Id, strings);
+        TR3300Procedures::GetConfiguredStrings(FWorker.Engine().Services(), r3300Id, strings);
         if (logMapping)
             Log(r3300Id, "[ConnectionString]Strings:" + std::to_string(strings.Count()), ltDebug);
         for (const TR3300MBString *string : strings.Records()) {
@@ -707,8 +710,9 @@ void TLimitsDownload::UpdateConnectionStrings(const TCvR3300 &controller, int st
     const int span = lastMB - firstMB;
     for (int mb = firstMB; mb <= lastMB; ++mb) {
         TModuleMappingInfoes mapping;
-        TR3300Procedures::GetModuleMappingInfoes(r3300Id, static_cast<std::uint8_t>(controller.GetModBusAddress()),
-                                                 stringNumber, mb, mb, mapping);
+        TR3300Procedures::GetModuleMappingInfoes(FWorker.Engine().Services(), r3300Id,
+                                                 static_cast<std::uint8_t>(controller.GetModBusAddress()), stringNumber,
+                                                 mb, mb, mapping);
         // Only this monoblock's inputs can have an entry; the others would
         // be saved unchanged.
         for (TDeviceInput *input : inputs.Records()) {

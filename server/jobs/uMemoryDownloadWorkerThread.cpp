@@ -403,7 +403,7 @@ bool TMemoryDownloadWorkerThread::CheckSiteComms()
         return false;
     }
     try {
-        TR3300Procedures::GetSitename(r3300Id, FSiteName);
+        TR3300Procedures::GetSitename(Engine().Services(), r3300Id, FSiteName);
         const std::unique_ptr<TCvR3300> found = TCvR3300::Create();
         if (FServices.Controllers().FindBySitename(FSiteName, *found) && found->GetR3300ID() == r3300Id)
             return true;

@@ -214,14 +214,16 @@ bool TR3300MemoryDownload::MemoryReadyForDownload()
             FTrigid = FWorker.Item().GetMonoblockStringID();
         if (FDownloadType == Charge) {
             TMemoryInfo info;
-            TR3300Procedures::GetMemoryState(FR3300ID, FStringNumber, FDownloadType, FTrigid, info);
+            TR3300Procedures::GetMemoryState(FWorker.Engine().Services(), FR3300ID, FStringNumber, FDownloadType,
+                                             FTrigid, info);
             if (FWorker.Engine().Measurements().IsChargeORDischargeMemoryInDB(FR3300ID, FStringNumber,
                                                                               info.StartDateTime, HeaderModeCharge)) {
                 FWorker.SetItemStateToComplete();
                 return false;
             }
         }
-        TR3300Procedures::GetMemoryState(FR3300ID, FStringNumber, FDownloadType, FTrigid, FMemoryInfo);
+        TR3300Procedures::GetMemoryState(FWorker.Engine().Services(), FR3300ID, FStringNumber, FDownloadType, FTrigid,
+                                         FMemoryInfo);
         FWorker.SetDownloadTimestamp(FMemoryInfo.StartDateTime);
         switch (FMemoryInfo.State) {
         case msComplete:
@@ -264,10 +266,11 @@ bool TR3300MemoryDownload::GetLimits()
 {
     try {
         if (FDownloadType == Impedance) {
-            TR3300Procedures::GetImpedanceTableLimits(FR3300ID, FImpLimitsTable);
+            TR3300Procedures::GetImpedanceTableLimits(FWorker.Engine().Services(), FR3300ID, FImpLimitsTable);
         } else {
-            TR3300Procedures::GetMBLimitsTable(FR3300ID, FMBLimitsTable);
-            TR3300Procedures::GetStringVoltageLimits(FR3300ID, FStringNumber, FStringVoltageLimits);
+            TR3300Procedures::GetMBLimitsTable(FWorker.Engine().Services(), FR3300ID, FMBLimitsTable);
+            TR3300Procedures::GetStringVoltageLimits(FWorker.Engine().Services(), FR3300ID, FStringNumber,
+                                                     FStringVoltageLimits);
         }
         return true;
     } catch (const std::exception &e) {
@@ -304,7 +307,7 @@ void TR3300MemoryDownload::PopulateDeviceInputs(TDeviceInputs &inputs)
 void TR3300MemoryDownload::AddDeviceInputsForNewMBString()
 {
     TR3300MBStringList configured;
-    TR3300Procedures::GetConfiguredStrings(FR3300ID, configured);
+    TR3300Procedures::GetConfiguredStrings(FWorker.Engine().Services(), FR3300ID, configured);
     TR3300MBStringList strings;
     for (const TR3300MBString *string : configured.Records())
         if (string->GetNumber() == FStringNumber) {
@@ -340,7 +343,7 @@ void TR3300MemoryDownload::GetMonitorMemories(TDeviceInputs &inputs)
 void TR3300MemoryDownload::ReadInputs(TDeviceInputs &inputs, TCvModBConnection &connection)
 {
     TDownloadTiming timing(FServices, FWorker.Options().Exports.LogFolder);
-    const TDateTime started = TR3300Procedures::GetTime(FR3300ID);
+    const TDateTime started = TR3300Procedures::GetTime(FServices, FR3300ID);
     if (InDownloadWindow(started)) {
         // Stopped by the server's stop: no timing file either.
         if (!ReadInputsInWindow(inputs, connection, started, timing))
@@ -384,7 +387,7 @@ bool TR3300MemoryDownload::ReadInputsInWindow(TDeviceInputs &inputs, TCvModBConn
         return true;
     MemoryLog("Downloading complete. (Duration=" +
                 std::to_string(duration_cast<seconds>(steady_clock::now() - reading).count()) + "s)");
-    if (Day(TR3300Procedures::GetTime(FR3300ID)) != Day(started)) {
+    if (Day(TR3300Procedures::GetTime(FWorker.Engine().Services(), FR3300ID)) != Day(started)) {
         FWorker.LogMemoryDownloadEvent("Download cancelled because it has crossed midnight.", ltVerbose);
         FDownloadFailed = true;
     }
@@ -397,8 +400,8 @@ std::unique_ptr<TCvDeviceInputMemoryDownload> TR3300MemoryDownload::Reader(TDevi
     const TCvMemoryDownloadClass *readerClass = TCvDeviceInputMemoryDownload::GetClass(input.ItemClass());
     if (!readerClass)
         return nullptr;
-    std::unique_ptr<TCvDeviceInputMemoryDownload> reader =
-        readerClass->Create(connection, TR3300Procedures::ModbusAddr(FR3300ID));
+    std::unique_ptr<TCvDeviceInputMemoryDownload> reader = readerClass->Create(
+        FWorker.Engine().Services(), connection, TR3300Procedures::ModbusAddr(FWorker.Engine().Services(), FR3300ID));
     reader->SetOnGetKeyEvent([this](TItemClass recordClass) { return FWorker.OnGetKeyEvent(recordClass); });
     reader->SetDeviceInput(input);
     if (dynamic_cast<TCvDeviceInputDownloadStringVoltage *>(reader.get()))
@@ -657,7 +660,7 @@ void TR3300MemoryDownload::DeleteMemoryOnMonitor(bool inputFailed)
         return;
     }
     Log("[Memories][Delete]Delete memories for site:" + site, ltDebug);
-    if (TR3300Procedures::DeleteMemory(FR3300ID, FDownloadType, FStringNumber, FTrigid))
+    if (TR3300Procedures::DeleteMemory(FWorker.Engine().Services(), FR3300ID, FDownloadType, FStringNumber, FTrigid))
         return;
     FWorker.LogMemoryDownloadEvent("Delete memory command to monitor failed.", ltError);
     FDownloadFailed = true;

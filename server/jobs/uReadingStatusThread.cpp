@@ -211,7 +211,7 @@ void TReadingStatusThread::ProcessR3300ReadingStatus()
     DashboardLog("Check Maintenance Flag...");
     if (online) {
         try {
-            if (TR3300Procedures::GetMaintenanceFlag(id)) {
+            if (TR3300Procedures::GetMaintenanceFlag(FEngine->Services(), id)) {
                 SetControllerStatus(MaintenanceStatus, StatusOkay);
                 DashboardLog("No Maintenance Required");
             } else {
@@ -228,11 +228,11 @@ void TReadingStatusThread::ProcessR3300ReadingStatus()
 
     DashboardLog("Get Impedance table");
     if (ContinueReadingStatus() && StageRuns(4))
-        TR3300Procedures::GetImpedanceTableLimits(id, *FImpLimitsTable);
+        TR3300Procedures::GetImpedanceTableLimits(FEngine->Services(), id, *FImpLimitsTable);
 
     DashboardLog("Get string limits");
     if (ContinueReadingStatus() && StageRuns(5))
-        TR3300Procedures::GetSiteLimits(id, FSiteMBStrings, *FStringLimits);
+        TR3300Procedures::GetSiteLimits(FEngine->Services(), id, FSiteMBStrings, *FStringLimits);
 
     if (FOptions.Persist)
         PersistSiteInfo();

@@ -76,7 +76,7 @@ TCommStatMgr &TCommStatMgr::Singleton()
     TSingletonHolder &holder = Holder();
     std::lock_guard guard(holder.Lock);
     if (!holder.Instance)
-        holder.Instance = std::make_unique<TCommStatMgr>();
+        holder.Instance = std::make_unique<TCommStatMgr>(TServerServices::Process());
     return *holder.Instance;
 }
 
@@ -87,7 +87,8 @@ void TCommStatMgr::FreeSingleton()
     holder.Instance.reset();
 }
 
-TCommStatMgr::TCommStatMgr(std::chrono::milliseconds saveInterval) : FCommStats(NewList())
+TCommStatMgr::TCommStatMgr(const TServerServices &services, std::chrono::milliseconds saveInterval)
+    : FServices(services), FCommStats(NewList())
 {
     LoadFromDatabase();
     // Saving from the start: counts must reach the database even when no
@@ -155,7 +156,7 @@ void TCommStatMgr::Update(int r3300Id, const char *label, TUpdate update)
         known = Find(r3300Id) != nullptr;
     }
     // Outside FCS: the pool counts while it holds the registry's lock.
-    if (!known && !TCvR3300Mgr::Singleton().R3300Exists(r3300Id))
+    if (!known && !FServices.Controllers().R3300Exists(r3300Id))
         return;
     TKrLockGuard guard(FCS, label);
     TSiteCommStats *stats = GetSiteCommStatsForUpdate(r3300Id, true);

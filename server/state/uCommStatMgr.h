@@ -6,6 +6,7 @@
 #include "KroShare/uKroDateTime.h"
 #include "model/sites/uSiteCommStats.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerServices.h"
 
 #include <chrono>
 #include <memory>
@@ -33,9 +34,11 @@ public:
     static void FreeSingleton();
 
     // Loads the stored records (a database error reaches the caller) and
-    // saves what changed every `saveInterval` from then on. The process's
-    // database access must outlive the manager.
-    explicit TCommStatMgr(std::chrono::milliseconds saveInterval = std::chrono::milliseconds(30000));
+    // saves what changed every `saveInterval` from then on. The services
+    // (the database access and the controller registry among them) must
+    // outlive the manager.
+    explicit TCommStatMgr(const TServerServices &services,
+                          std::chrono::milliseconds saveInterval = std::chrono::milliseconds(30000));
     // Stops the periodic save, then saves what changed; a failure is logged.
     ~TCommStatMgr();
     TCommStatMgr(const TCommStatMgr &) = delete;
@@ -89,10 +92,13 @@ private:
     TValue Read(int r3300Id, const char *label, TValue (TSiteCommStats::*get)() const, TValue none);
     void ControllerDeleted(const std::string &data);
 
+    // Constant after construction.
+    const TServerServices &FServices;
+
     // Guards the engine, which one thread at a time may use, and makes
     // saves and deletions one at a time. Taken before FCS, never inside it.
     std::mutex FEngineLock;
-    TVeltoServerEngine FEngine;
+    TVeltoServerEngine FEngine{FServices};
 
     TKrCriticalSection FCS{"Commstatmgr", true};
     // Guarded by FCS.

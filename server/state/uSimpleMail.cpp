@@ -5,6 +5,7 @@
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroStrings.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <cerrno>
 #include <cstring>
@@ -134,7 +135,8 @@ std::string TSimpleMail::SendAttachments(const std::string &dropFolder, const TS
     }
 }
 
-std::string TSimpleMail::SendAttachments(const TSimpleMailParams &params, std::string_view prefix)
+std::string TSimpleMail::SendAttachments(const TServerServices &services, const TSimpleMailParams &params,
+                                         std::string_view prefix)
 {
-    return SendAttachments(ServerParameters().Email.EmailDropFolder, params, prefix);
+    return SendAttachments(services.Settings().Email.EmailDropFolder, params, prefix);
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+class TServerServices;
+
 // One e-mail for the e-mail dispatcher, which sends what it finds in the drop
 // folder. Texts are UTF-8; the file holds them as Windows-1252.
 struct TSimpleMailParams {
@@ -42,7 +44,8 @@ public:
     // leaves no file.
     static std::string SendAttachments(const std::string &dropFolder, const TSimpleMailParams &params,
                                        std::string_view prefix = {});
-    // The same into the drop folder of the server's settings ([EMAIL]
+    // The same into the drop folder of the services' settings ([EMAIL]
     // EMAIL_DROPFOLDER).
-    static std::string SendAttachments(const TSimpleMailParams &params, std::string_view prefix = {});
+    static std::string SendAttachments(const TServerServices &services, const TSimpleMailParams &params,
+                                       std::string_view prefix = {});
 };

@@ -5,6 +5,7 @@
 #include "KroShare/uKroCodePage.h"
 #include "KroShare/uKroStrings.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <charconv>
 #include <optional>
@@ -59,7 +60,8 @@ TSiteEmails::TSiteEmails(const std::string &fileName)
     }
 }
 
-TSiteEmails::TSiteEmails() : TSiteEmails(ServerParameters().ProgramFolder + "SiteEmails.ini")
+TSiteEmails::TSiteEmails(const TServerServices &services)
+    : TSiteEmails(services.Settings().ProgramFolder + "SiteEmails.ini")
 {
 }
 

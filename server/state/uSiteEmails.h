@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class TServerServices;
+
 // The e-mail addresses of each site, from SiteEmails.ini: a section
 // "Site<controller id>" per site with the keys "Email<n>", each value one
 // address (Windows-1252). Every such section and key counts, whatever its
@@ -17,8 +19,8 @@ public:
     // Reads the file; a missing or empty file gives an empty table, and so
     // does one that cannot be read, which is logged.
     explicit TSiteEmails(const std::string &fileName);
-    // SiteEmails.ini in the server's program folder.
-    TSiteEmails();
+    // SiteEmails.ini in the program folder of the services' settings.
+    explicit TSiteEmails(const TServerServices &services);
 
     // The site's addresses; nullptr when the file has no section for it.
     // Valid while the table lives.

@@ -139,13 +139,13 @@ TEST_F(ActionGetEvents, ANotificationBringsTheStatusIntoTheCacheOnce)
 {
     // A second try, so that the read that meets the notification succeeds
     // and the connection stays open.
-    TCvR3300ConnectionMgr::SetSingletonClass([] {
+    TCvR3300ConnectionMgr::SetSingletonClass([](const TServerServices &services) {
         TCvR3300ConnectionMgrSettings settings;
         settings.Link.Retries = 2;
         settings.ConnectStartDelay = std::chrono::milliseconds(0);
         settings.ConnectPassInterval = std::chrono::milliseconds(10);
         settings.StatisticsInterval = std::chrono::hours(1);
-        return std::make_unique<TCvR3300ConnectionMgr>(settings);
+        return std::make_unique<TCvR3300ConnectionMgr>(services, settings);
     });
     Identify(LaterHardware, CurrentSoftware);
     TCvAlarmMgr &manager = Manager();
@@ -158,7 +158,7 @@ TEST_F(ActionGetEvents, ANotificationBringsTheStatusIntoTheCacheOnce)
     const auto notifyAheadOfARead = [&] {
         FSimulator.Script({.Function = 4, .Notify = std::vector<std::uint8_t>{0x00, 0x07}});
         TIntegerList indexes;
-        TR3300Procedures::GetAlarmStatusIds(FR3300, indexes);
+        TR3300Procedures::GetAlarmStatusIds(Services(), FR3300, indexes);
         EXPECT_EQ(indexes.GetCommaDelimited(), "5,9");
     };
 

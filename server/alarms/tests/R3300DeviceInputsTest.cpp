@@ -134,7 +134,7 @@ protected:
     static void CreateInputs(const TCvR3300 &r3300, TDeviceInputs &inputs)
     {
         TR3300MBStringList strings;
-        TR3300Procedures::GetConfiguredStrings(r3300.GetR3300ID(), strings);
+        TR3300Procedures::GetConfiguredStrings(Services(), r3300.GetR3300ID(), strings);
         CreateDevicesForR3300(r3300, strings, inputs);
     }
 
@@ -250,7 +250,7 @@ TEST_F(R3300DeviceInputsTest, AFailedRequestRaisesAndKeepsTheInputsAddedBeforeIt
 {
     Configure(247, {{1, 1, 2}, {2, 3, 3}}, true);
     TR3300MBStringList strings;
-    TR3300Procedures::GetConfiguredStrings(FGateway->GetR3300ID(), strings);
+    TR3300Procedures::GetConfiguredStrings(Services(), FGateway->GetR3300ID(), strings);
     // With the capabilities known, the bus protocol reads are the only
     // holding-register reads: let the first one through, refuse the next.
     FSimulator.Script({.Function = 3});

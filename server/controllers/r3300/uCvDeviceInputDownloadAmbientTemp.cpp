@@ -15,7 +15,7 @@ void TCvDeviceInputDownloadAmbientTemp::AddLimitsToDeviceInput()
 {
     TDeviceInput &input = DeviceInput();
     TR3300InputLimit limits;
-    TR3300Procedures::GetStringTempLimits(input.GetR3300ID(), StringIndex(), limits);
+    TR3300Procedures::GetStringTempLimits(Services(), input.GetR3300ID(), StringIndex(), limits);
     input.SetFloatLimitHigh(limits.High);
     input.SetFloatLimitLow(limits.Low);
 }
@@ -23,7 +23,7 @@ void TCvDeviceInputDownloadAmbientTemp::AddLimitsToDeviceInput()
 void TCvDeviceInputDownloadAmbientTemp::AddLimitsToDetailHeader(TDeviceInputDataHeader &header)
 {
     TR3300InputLimit limits;
-    TR3300Procedures::GetStringTempLimits(DeviceInput().GetR3300ID(), StringIndex(), limits);
+    TR3300Procedures::GetStringTempLimits(Services(), DeviceInput().GetR3300ID(), StringIndex(), limits);
     header.SetLowLimit(limits.Low);
     header.SetHighLimit(limits.High);
 }

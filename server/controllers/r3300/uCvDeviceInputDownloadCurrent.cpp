@@ -16,7 +16,7 @@ void TCvDeviceInputDownloadCurrent::AddLimitsToDeviceInput()
     // SetDeviceInput admits inputs of the reader's class only.
     auto &input = static_cast<TDeviceInputCurrent &>(DeviceInput());
     TR3300StrILimit limits;
-    TR3300Procedures::GetStringCurrentLimits(input.GetR3300ID(), StringIndex(), limits);
+    TR3300Procedures::GetStringCurrentLimits(Services(), input.GetR3300ID(), StringIndex(), limits);
     input.SetFloatLimitHigh(limits.Float);
     input.SetFloatLimitLow(limits.DischargeThreshold);
     input.SetDischargeThreshold(limits.DischargeThreshold);
@@ -25,7 +25,7 @@ void TCvDeviceInputDownloadCurrent::AddLimitsToDeviceInput()
 void TCvDeviceInputDownloadCurrent::AddLimitsToDetailHeader(TDeviceInputDataHeader &header)
 {
     TR3300StrILimit limits;
-    TR3300Procedures::GetStringCurrentLimits(DeviceInput().GetR3300ID(), StringIndex(), limits);
+    TR3300Procedures::GetStringCurrentLimits(Services(), DeviceInput().GetR3300ID(), StringIndex(), limits);
     header.SetHighLimit(limits.Charge);
     header.SetLowLimit(limits.Discharge);
 }

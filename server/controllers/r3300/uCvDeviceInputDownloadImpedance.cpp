@@ -31,7 +31,7 @@ void TCvDeviceInputDownloadImpedance::AddLimitsToDeviceInput()
     if (FImpLimitsTable.IsEmpty())
         return;
     TMBConfig config;
-    TR3300Procedures::GetMBConfigurationEx(input.GetR3300ID(), MBIndex(), config);
+    TR3300Procedures::GetMBConfigurationEx(Services(), input.GetR3300ID(), MBIndex(), config);
     input.SetBaseline(config.Zbase);
     const TIntegerItem *percent = GetLimit(FImpLimitsTable, config.ZLimit);
     input.SetLimitPercent(percent != nullptr ? percent->GetValue() : static_cast<int>(NoLimit));

@@ -15,7 +15,7 @@ void TCvDeviceInputDownloadMBPostTemp::AddLimitsToDeviceInput()
 {
     TDeviceInput &input = DeviceInput();
     TMBConfig config;
-    TR3300Procedures::GetMBConfigurationEx(input.GetR3300ID(), MBIndex(), config);
+    TR3300Procedures::GetMBConfigurationEx(Services(), input.GetR3300ID(), MBIndex(), config);
     input.SetFloatLimitHigh(config.PostTempMax);
     input.SetFloatLimitLow(config.PostTempMin);
 }

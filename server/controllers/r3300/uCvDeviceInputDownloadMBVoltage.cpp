@@ -36,7 +36,8 @@ void TCvDeviceInputDownloadMBVoltage::AddLimitsToDeviceInput()
         return;
     }
     TR3300InputLimit limits;
-    TR3300Procedures::GetMonoblockLimits(input.GetR3300ID(), MBIndex(), FloatLimitMode, FLimitsTable, limits);
+    TR3300Procedures::GetMonoblockLimits(Services(), input.GetR3300ID(), MBIndex(), FloatLimitMode, FLimitsTable,
+                                         limits);
     input.SetFloatLimitHigh(limits.High);
     input.SetFloatLimitLow(limits.Low);
     input.SetIdleLimitLow(StringVoltageLimits().MBMinIdleV);

@@ -22,7 +22,7 @@ void TCvDeviceInputDownloadStringVoltage::AddLimitsToDeviceInput()
 void TCvDeviceInputDownloadStringVoltage::AddLimitsToDetailHeader(TDeviceInputDataHeader &header)
 {
     TR3300StrVLimit limits;
-    TR3300Procedures::GetStringVoltageLimits(DeviceInput().GetR3300ID(), StringIndex(), limits);
+    TR3300Procedures::GetStringVoltageLimits(Services(), DeviceInput().GetR3300ID(), StringIndex(), limits);
     header.SetHighLimit(limits.High);
     header.SetLowLimit(limits.Low);
     header.SetLimit1(limits.MBVariation);

@@ -104,9 +104,9 @@ const TCvMemoryDownloadClass *TCvDeviceInputMemoryDownload::GetClass(TItemClass 
     return nullptr;
 }
 
-TCvDeviceInputMemoryDownload::TCvDeviceInputMemoryDownload(TCvModBConnection &connection,
-                                                           std::uint8_t modbusAddress)
-    : FR3kGetMemory(std::make_unique<TCvR3kGetMemory>(connection, modbusAddress))
+TCvDeviceInputMemoryDownload::TCvDeviceInputMemoryDownload(const TServerServices &services,
+                                                           TCvModBConnection &connection, std::uint8_t modbusAddress)
+    : FServices(services), FR3kGetMemory(std::make_unique<TCvR3kGetMemory>(connection, modbusAddress))
 {
 }
 

@@ -48,16 +48,16 @@ class TCvDeviceInputMemoryDownload;
 struct TCvMemoryDownloadClass {
     const char *ClassName;
     TItemClass DeviceInputClass;
-    std::unique_ptr<TCvDeviceInputMemoryDownload> (*Create)(TCvModBConnection &connection,
-                                                            std::uint8_t modbusAddress);
+    std::unique_ptr<TCvDeviceInputMemoryDownload> (*Create)(const TServerServices &services,
+                                                            TCvModBConnection &connection, std::uint8_t modbusAddress);
 };
 
 // The Create of a reader class.
 template <typename TReader>
-std::unique_ptr<TCvDeviceInputMemoryDownload> MakeMemoryDownloadReader(TCvModBConnection &connection,
-                                                                       std::uint8_t modbusAddress)
+std::unique_ptr<TCvDeviceInputMemoryDownload>
+MakeMemoryDownloadReader(const TServerServices &services, TCvModBConnection &connection, std::uint8_t modbusAddress)
 {
-    return std::make_unique<TReader>(connection, modbusAddress);
+    return std::make_unique<TReader>(services, connection, modbusAddress);
 }
 
 // The time of sample number `sampleNumber` (from 1) of a memory of the type
@@ -87,8 +87,10 @@ public:
     // The reader class of exactly that device-input class; nullptr when none.
     static const TCvMemoryDownloadClass *GetClass(TItemClass deviceInputClass);
 
-    // Keeps a reference to `connection`, which must outlive the reader.
-    TCvDeviceInputMemoryDownload(TCvModBConnection &connection, std::uint8_t modbusAddress);
+    // Keeps references to the services (the controller's limits are read
+    // through them) and to `connection`, which must outlive the reader.
+    TCvDeviceInputMemoryDownload(const TServerServices &services, TCvModBConnection &connection,
+                                 std::uint8_t modbusAddress);
     virtual ~TCvDeviceInputMemoryDownload();
     TCvDeviceInputMemoryDownload(const TCvDeviceInputMemoryDownload &) = delete;
     TCvDeviceInputMemoryDownload &operator=(const TCvDeviceInputMemoryDownload &) = delete;
@@ -146,6 +148,7 @@ protected:
     std::uint16_t StringIndex() const;
     std::uint16_t MBIndex() const;
     const TR3300StrVLimit &StringVoltageLimits() const { return FStringVoltageLimits; }
+    const TServerServices &Services() const { return FServices; }
 
 private:
     void InitialiseR3kGetMemory();
@@ -169,6 +172,7 @@ private:
     TDateTime GetSampleDateTime(int sampleNumber, TMemoryTypes memoryType, TDateTime startTime) const;
 
     // Constant after construction.
+    const TServerServices &FServices;
     const std::unique_ptr<TCvR3kGetMemory> FR3kGetMemory;
 
     // The owning thread's.

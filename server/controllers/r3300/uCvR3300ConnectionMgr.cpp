@@ -63,17 +63,17 @@ std::string Duration(steady_clock::time_point start)
 }
 
 // The site name in double quotes, as the pool's refusals name a controller.
-std::string QuotedSiteName(int r3300Id)
+std::string QuotedSiteName(const TServerServices &services, int r3300Id)
 {
-    return "\"" + TCvR3300Mgr::Singleton().GetSiteName(r3300Id) + "\"";
+    return "\"" + services.Controllers().GetSiteName(r3300Id) + "\"";
 }
 
 // The controller's settings key in the registry, 0 when unknown. Read from
 // the live list rather than from a copy of the whole record: every borrow
 // asks.
-int GetConnectionInfoID(int r3300Id)
+int GetConnectionInfoID(const TServerServices &services, int r3300Id)
 {
-    const TCvR3300List r3300s(TCvR3300Mgr::Singleton());
+    const TCvR3300List r3300s(services.Controllers());
     const TCvR3300 *r3300 = r3300s->GetItemByPrimaryKey(r3300Id);
     return r3300 ? r3300->GetConnectionInfoID() : 0;
 }
@@ -352,8 +352,9 @@ TCvR3300ConnectionMgr &TCvR3300ConnectionMgr::Singleton()
     std::lock_guard guard(holder.Lock);
     if (!holder.Instance)
         holder.Instance = holder.SingletonClass
-                              ? holder.SingletonClass()
-                              : std::make_unique<TCvR3300ConnectionMgr>(TCvR3300ConnectionMgrSettings{});
+                              ? holder.SingletonClass(TServerServices::Process())
+                              : std::make_unique<TCvR3300ConnectionMgr>(TServerServices::Process(),
+                                                                        TCvR3300ConnectionMgrSettings{});
     return *holder.Instance;
 }
 
@@ -376,13 +377,13 @@ void TCvR3300ConnectionMgr::CloseSingleton()
 
 // R3302 controllers are reached by their own pool: the walk makes no
 // Modbus connections to them.
-TCvR3300ConnectionMgr::TCvR3300ConnectionMgr(TCvR3300ConnectionMgrSettings settings)
-    : FSettings(std::move(settings)), FCS(TCvR3300Mgr::Lock())
+TCvR3300ConnectionMgr::TCvR3300ConnectionMgr(const TServerServices &services, TCvR3300ConnectionMgrSettings settings)
+    : FServices(services), FSettings(std::move(settings)), FCS(TCvR3300Mgr::Lock())
 {
     FConnItems.SetKeepPrimaryIndex(true);
     {
         TKrLockGuard guard(FCS, "TCvR3300ConnectionMgr.Create");
-        TCvR3300Mgr &registry = TCvR3300Mgr::Singleton();
+        TCvR3300Mgr &registry = FServices.Controllers();
         const TCvR3300List r3300s(registry);
         for (const TCvR3300 *r3300 : r3300s->Records())
             if (registry.GetMonitorType(r3300->GetR3300ID()) != R3302MonitorType)
@@ -426,16 +427,16 @@ TCvR3300ConnMgrItem *TCvR3300ConnectionMgr::GetConnItemByInfoID(int connectionIn
 
 TCvR3300ConnMgrItem *TCvR3300ConnectionMgr::GetConnItem(int r3300Id)
 {
-    return GetConnItemByInfoID(GetConnectionInfoID(r3300Id));
+    return GetConnItemByInfoID(GetConnectionInfoID(FServices, r3300Id));
 }
 
 TCvR3300ConnMgrItem *TCvR3300ConnectionMgr::CreateConnItem(int r3300Id, int connectionInfoId)
 {
     if (connectionInfoId == 0)
-        connectionInfoId = GetConnectionInfoID(r3300Id);
+        connectionInfoId = GetConnectionInfoID(FServices, r3300Id);
     if (TCvR3300ConnMgrItem *item = GetConnItemByInfoID(connectionInfoId))
         return item;
-    const std::unique_ptr<TConnectionInfo> info = TCvR3300Mgr::Singleton().FindConnectionInfo(connectionInfoId);
+    const std::unique_ptr<TConnectionInfo> info = FServices.Controllers().FindConnectionInfo(connectionInfoId);
     if (!info)
         return nullptr;
     std::shared_ptr<TCvModBConnection> connection = TCvModBConnection::NewModBConnection(*info, FSettings.Link);
@@ -464,11 +465,11 @@ std::shared_ptr<TCvModBConnection> TCvR3300ConnectionMgr::FreeConnItem(TCvR3300C
     return connection;
 }
 
-void TCvR3300ConnectionMgr::LogRefusal(int r3300Id, const std::exception &e)
+void TCvR3300ConnectionMgr::LogRefusal(int r3300Id, const std::exception &e) const
 {
     Log(r3300Id, std::string("TCvR3300ConnectionMgr error:") + e.what(), ltException);
     try {
-        TCommStatMgr::Singleton().UpdateSiteConnectionTimeout(r3300Id, 1);
+        FServices.CommStats().UpdateSiteConnectionTimeout(r3300Id, 1);
     } catch (const std::exception &statisticsError) {
         KroLogExcept(statisticsError, "TCvR3300ConnectionMgr");
     }
@@ -481,14 +482,16 @@ std::shared_ptr<TCvModBConnection> TCvR3300ConnectionMgr::GetConnection(int r330
         {
             TKrLockGuard guard(FCS, "GetConnection");
             if (FShutdown)
-                throw ECvR3300ConnectionMgr("Shutting down connections for site " + QuotedSiteName(r3300Id));
+                throw ECvR3300ConnectionMgr("Shutting down connections for site " +
+                                            QuotedSiteName(FServices, r3300Id));
             TCvR3300ConnMgrItem *item = connectionInfoId != 0 ? GetConnItemByInfoID(connectionInfoId) : nullptr;
             if (!item)
                 item = GetConnItem(r3300Id);
             if (!item)
                 item = CreateConnItem(r3300Id, connectionInfoId);
             if (!item)
-                throw ECvR3300ConnectionMgr("Unable to create a connection for system " + QuotedSiteName(r3300Id));
+                throw ECvR3300ConnectionMgr("Unable to create a connection for system " +
+                                            QuotedSiteName(FServices, r3300Id));
             if (item->GetEnabled()) {
                 const std::shared_ptr<TCvModBConnection> &connection = item->Connection();
                 if (!connection)
@@ -502,7 +505,7 @@ std::shared_ptr<TCvModBConnection> TCvR3300ConnectionMgr::GetConnection(int r330
         // Outside FCS: the close waits for an open or an exchange in
         // progress.
         disabled->Close();
-        throw ECvR3300ConnectionMgr("System " + QuotedSiteName(r3300Id) + " communication is disabled");
+        throw ECvR3300ConnectionMgr("System " + QuotedSiteName(FServices, r3300Id) + " communication is disabled");
     } catch (const std::exception &e) {
         LogRefusal(r3300Id, e);
         throw;
@@ -518,7 +521,7 @@ void TCvR3300ConnectionMgr::Release(TCvModBConnection &connection)
     TCvR3300ConnMgrItem *item = GetConnItemByInfoID(connection.ConnectionInfoID());
     if (!item)
         throw ECvR3300ConnectionMgr("Unable to release a connection for system " +
-                                    QuotedSiteName(connection.R3300ID()) + " ");
+                                    QuotedSiteName(FServices, connection.R3300ID()) + " ");
     item->SetIdleOpenTime(now);
 }
 
@@ -528,7 +531,8 @@ bool TCvR3300ConnectionMgr::SiteIsConnected(int r3300Id)
         TKrLockGuard guard(FCS, "SiteIsConnected");
         const TCvR3300ConnMgrItem *item = FindOrCreateConnItem(r3300Id);
         if (!item)
-            throw ECvR3300ConnectionMgr("Unable to create a connection for system " + QuotedSiteName(r3300Id));
+            throw ECvR3300ConnectionMgr("Unable to create a connection for system " +
+                                        QuotedSiteName(FServices, r3300Id));
         return item->Connection()->GetConnected();
     } catch (const std::exception &e) {
         LogRefusal(r3300Id, e);
@@ -593,11 +597,12 @@ void TCvR3300ConnectionMgr::DeleteConnection(int connectionInfoId)
         item->SetDeleteOnRelease(true);
 }
 
-bool TCvR3300ConnectionMgr::ConnectionChanged(const TConnectionInfo &info)
+bool TCvR3300ConnectionMgr::ConnectionChanged(const TServerServices &services, const TConnectionInfo &info)
 {
     if (info.GetConnectionInfoID() == 0)
         return true;
-    const std::unique_ptr<TConnectionInfo> known = TCvR3300Mgr::Singleton().FindConnectionInfo(info.GetConnectionInfoID());
+    const std::unique_ptr<TConnectionInfo> known =
+        services.Controllers().FindConnectionInfo(info.GetConnectionInfoID());
     if (!known)
         return false;
     if (known->ItemClass() != info.ItemClass())
@@ -662,7 +667,7 @@ void TCvR3300ConnectionMgr::TimerCallback()
             return;
         FTimerCount = 0;
     }
-    TCommStatMgr &statistics = TCommStatMgr::Singleton();
+    TCommStatMgr &statistics = FServices.CommStats();
     struct TCounts {
         int R3300ID;
         TDateTime LastSuccess;

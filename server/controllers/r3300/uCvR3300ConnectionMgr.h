@@ -3,6 +3,7 @@
 #include "KroShare/uItemClass.h"
 #include "KroShare/uKroExceptions.h"
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/settings/uServerServices.h"
 
 #include <chrono>
 #include <functional>
@@ -94,11 +95,11 @@ TCvR3300ConnectionMgrSettings ConnectionMgrSettingsFromServerParameters(const TS
 // the pool does meanwhile.
 class TCvR3300ConnectionMgr {
 public:
-    using TSingletonClass = std::function<std::unique_ptr<TCvR3300ConnectionMgr>()>;
+    using TSingletonClass = std::function<std::unique_ptr<TCvR3300ConnectionMgr>(const TServerServices &services)>;
 
-    // The process-wide pool, made on first use by the singleton class (by
-    // default a pool with the built-in settings); the server's start sets a
-    // class that gives its settings. The reference is valid until
+    // The process-wide pool, made on first use by the singleton class over
+    // the process's services (by default a pool with the built-in settings);
+    // the server's start sets a class that gives its settings. The reference is valid until
     // CloseSingleton, which the server's stop calls once no thread borrows.
     static TCvR3300ConnectionMgr &Singleton();
     static void SetSingletonClass(TSingletonClass singletonClass);
@@ -106,8 +107,10 @@ public:
 
     // Makes an item for every R3300 in the controller registry (loading it
     // when needed; a database error reaches the caller) and starts the
-    // statistics timer and, with ThreadedConnect, the connect manager.
-    explicit TCvR3300ConnectionMgr(TCvR3300ConnectionMgrSettings settings);
+    // statistics timer and, with ThreadedConnect, the connect manager. The
+    // services (the registry and the statistics among them) must outlive
+    // the pool.
+    TCvR3300ConnectionMgr(const TServerServices &services, TCvR3300ConnectionMgrSettings settings);
     // Stops the connect manager (waiting for its connect threads) and the
     // timer, then frees every item. Nothing may be borrowed any more, and the
     // caller must not hold the registry's lock, which the manager's pass
@@ -145,7 +148,7 @@ public:
     void DeleteConnection(int connectionInfoId);
     // Whether the record differs from the registry's copy in what the
     // connection is made from.
-    static bool ConnectionChanged(const TConnectionInfo &info);
+    static bool ConnectionChanged(const TServerServices &services, const TConnectionInfo &info);
     // Frees the unheld items that are marked, or idle for more than 10 s and
     // not kept open.
     void ReclaimConnections();
@@ -171,9 +174,10 @@ private:
     std::shared_ptr<TCvModBConnection> FreeConnItem(TCvR3300ConnMgrItem &item);
 
     // Logged for the controller and counted as a time-out.
-    static void LogRefusal(int r3300Id, const std::exception &e);
+    void LogRefusal(int r3300Id, const std::exception &e) const;
 
     // Constant after construction.
+    const TServerServices &FServices;
     const TCvR3300ConnectionMgrSettings FSettings;
     // The registry's lock; it lives as long as the program.
     TKrCriticalSection &FCS;

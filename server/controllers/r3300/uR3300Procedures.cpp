@@ -66,8 +66,8 @@ constexpr int NoMemoryState = 32;
 // the address cannot be found.
 class TBorrowed {
 public:
-    explicit TBorrowed(int r3300Id)
-        : FLease(TCvR3300ConnectionMgr::Singleton(), r3300Id), FAddress(TR3300Procedures::ModbusAddr(r3300Id))
+    TBorrowed(const TServerServices &services, int r3300Id)
+        : FLease(services.R3300Pool(), r3300Id), FAddress(TR3300Procedures::ModbusAddr(services, r3300Id))
     {
     }
 
@@ -184,11 +184,11 @@ void CalcImpLimitValues(const TIntegerItems &limits, const TMBConfig &config, TR
 
 // Addressing, identity, configuration and time.
 
-std::uint8_t TR3300Procedures::ModbusAddr(int r3300Id)
+std::uint8_t TR3300Procedures::ModbusAddr(const TServerServices &services, int r3300Id)
 {
     const std::unique_ptr<TCvR3300> record = TCvR3300::Create();
     record->EndUpdate();
-    if (!TCvR3300Mgr::Singleton().FindByR3300ID(r3300Id, *record))
+    if (!services.Controllers().FindByR3300ID(r3300Id, *record))
         throw ER3300Procedures("R3300 ID=" + std::to_string(r3300Id) +
                                ". Unable to retrieve ModbusAddress from TCvR3300Mgr.");
     const int address = record->GetModBusAddress();
@@ -198,47 +198,47 @@ std::uint8_t TR3300Procedures::ModbusAddr(int r3300Id)
     return static_cast<std::uint8_t>(address);
 }
 
-void TR3300Procedures::GetVersionInfo(int r3300Id, std::vector<std::string> &lines)
+void TR3300Procedures::GetVersionInfo(const TServerServices &services, int r3300Id, std::vector<std::string> &lines)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kVersionInfo request(link.Connection(), link.Address());
     request.Read();
     lines = {request.GetSoftwareVersionString(), request.GetHardwareVersionString(),
              request.GetRS232BaudRateString()};
 }
 
-TMonitorType TR3300Procedures::GetMonitorType(int r3300Id)
+TMonitorType TR3300Procedures::GetMonitorType(const TServerServices &services, int r3300Id)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     return link.Connection().Capability(OwnAddress).IsR3300() ? mtR3300 : mtR3301;
 }
 
-int TR3300Procedures::BbusVersion(int r3300Id)
+int TR3300Procedures::BbusVersion(const TServerServices &services, int r3300Id)
 {
-    return HasImpedanceMeasurements(r3300Id) ? 2 : 1;
+    return HasImpedanceMeasurements(services, r3300Id) ? 2 : 1;
 }
 
-bool TR3300Procedures::HasImpedanceMeasurements(int r3300Id)
+bool TR3300Procedures::HasImpedanceMeasurements(const TServerServices &services, int r3300Id)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kBBUSProtocol request(link.Connection(), link.Address());
     request.Read();
     return request.BBusII();
 }
 
-bool TR3300Procedures::GetMaintenanceFlag(int r3300Id)
+bool TR3300Procedures::GetMaintenanceFlag(const TServerServices &services, int r3300Id)
 {
-    if (BbusVersion(r3300Id) != 2)
+    if (BbusVersion(services, r3300Id) != 2)
         return true;
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kMaintenanceFlag request(link.Connection(), link.Address());
     request.Read();
     return request.MaintenanceFlag();
 }
 
-void TR3300Procedures::GetSitename(int r3300Id, std::string &name)
+void TR3300Procedures::GetSitename(const TServerServices &services, int r3300Id, std::string &name)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     GetSitename(link.Connection(), link.Address(), name);
 }
 
@@ -250,10 +250,10 @@ void TR3300Procedures::GetSitename(TCvModBConnection &connection, std::uint8_t s
     name = request.Sitename();
 }
 
-bool TR3300Procedures::UpdateSitename(int r3300Id, const std::string &name)
+bool TR3300Procedures::UpdateSitename(const TServerServices &services, int r3300Id, const std::string &name)
 {
     try {
-        const TBorrowed link(r3300Id);
+        const TBorrowed link(services, r3300Id);
         TCvR3kConfigFlag flag(link.Connection(), link.Address());
         flag.Read();
         const bool changedBefore = flag.HasConfigChanged();
@@ -272,17 +272,17 @@ bool TR3300Procedures::UpdateSitename(int r3300Id, const std::string &name)
     }
 }
 
-void TR3300Procedures::SaveR3300Cfg(int r3300Id)
+void TR3300Procedures::SaveR3300Cfg(const TServerServices &services, int r3300Id)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     const TClaim claim(link.Connection(), "74");
     TCvR3kConfig request(link.Connection(), link.Address());
     request.Write();
 }
 
-bool TR3300Procedures::CheckAllStringsAreFloat(int r3300Id)
+bool TR3300Procedures::CheckAllStringsAreFloat(const TServerServices &services, int r3300Id)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kStringsMBModels models(link.Connection(), link.Address());
     models.Read();
     TCvR3kStringState states(link.Connection(), link.Address());
@@ -294,9 +294,9 @@ bool TR3300Procedures::CheckAllStringsAreFloat(int r3300Id)
     return true;
 }
 
-void TR3300Procedures::GetConfiguredStrings(int r3300Id, TR3300MBStringList &strings)
+void TR3300Procedures::GetConfiguredStrings(const TServerServices &services, int r3300Id, TR3300MBStringList &strings)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     GetConfiguredStrings(link.Connection(), strings, link.Address());
 }
 
@@ -326,33 +326,34 @@ void TR3300Procedures::GetConfiguredStrings(TCvModBConnection &connection, TR330
     }
 }
 
-TDateTime TR3300Procedures::GetTime(int r3300Id)
+TDateTime TR3300Procedures::GetTime(const TServerServices &services, int r3300Id)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kTime request(link.Connection(), link.Address());
     request.Read();
     return request.Time();
 }
 
-void TR3300Procedures::SetTime(int r3300Id, TDateTime time)
+void TR3300Procedures::SetTime(const TServerServices &services, int r3300Id, TDateTime time)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kTime request(link.Connection(), link.Address());
     request.SetTime(time);
     request.Write();
 }
 
-TNotificationCfg TR3300Procedures::GetNofiticationConfig(int r3300Id)
+TNotificationCfg TR3300Procedures::GetNofiticationConfig(const TServerServices &services, int r3300Id)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kNotificationConfig request(link.Connection(), link.Address());
     request.Read();
     return {request.Alarm(), request.Timed()};
 }
 
-void TR3300Procedures::SetNofiticationConfig(int r3300Id, const TNotificationCfg &config)
+void TR3300Procedures::SetNofiticationConfig(const TServerServices &services, int r3300Id,
+                                             const TNotificationCfg &config)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kNotificationConfig request(link.Connection(), link.Address());
     request.SetAlarm(config.Alarm);
     request.SetTimed(config.Timed);
@@ -361,10 +362,11 @@ void TR3300Procedures::SetNofiticationConfig(int r3300Id, const TNotificationCfg
 
 // Limits.
 
-void TR3300Procedures::GetStringVoltageLimits(int r3300Id, int stringNumber, TR3300StrVLimit &limits)
+void TR3300Procedures::GetStringVoltageLimits(const TServerServices &services, int r3300Id, int stringNumber,
+                                              TR3300StrVLimit &limits)
 {
     limits.Low = limits.High = limits.FloatMin = limits.MBVariation = NoValue;
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kStringConfig request(link.Connection(), link.Address());
     request.SetStringNumber(stringNumber);
     request.Read();
@@ -376,12 +378,13 @@ void TR3300Procedures::GetStringVoltageLimits(int r3300Id, int stringNumber, TR3
     limits.MBMinIdleV = static_cast<float>(config.MBMinIdleV);
 }
 
-void TR3300Procedures::GetStringCurrentLimits(int r3300Id, int stringNumber, TR3300StrILimit &limits)
+void TR3300Procedures::GetStringCurrentLimits(const TServerServices &services, int r3300Id, int stringNumber,
+                                              TR3300StrILimit &limits)
 {
     limits = {NoValue, NoValue, NoValue, NoValue};
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TStringConfig config;
-    GetStringConfig(link.Connection(), stringNumber, config, r3300Id);
+    GetStringConfig(services, link.Connection(), stringNumber, config, r3300Id);
     TCvR3kCurrentConfig request(link.Connection(), link.Address());
     request.SetR3300(config.CurrentR3300);
     request.SetChannel(config.CurrentLoc);
@@ -392,12 +395,13 @@ void TR3300Procedures::GetStringCurrentLimits(int r3300Id, int stringNumber, TR3
     limits.DischargeThreshold = request.DischargeThreshold();
 }
 
-void TR3300Procedures::GetStringTempLimits(int r3300Id, int stringNumber, TR3300InputLimit &limits)
+void TR3300Procedures::GetStringTempLimits(const TServerServices &services, int r3300Id, int stringNumber,
+                                           TR3300InputLimit &limits)
 {
     limits = {NoValue, NoValue};
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TStringConfig config;
-    GetStringConfig(link.Connection(), stringNumber, config, r3300Id);
+    GetStringConfig(services, link.Connection(), stringNumber, config, r3300Id);
     TCvR3kTempConfig request(link.Connection(), link.Address());
     request.SetR3300(config.TempR3300);
     request.SetChannel(config.TempLoc);
@@ -406,18 +410,19 @@ void TR3300Procedures::GetStringTempLimits(int r3300Id, int stringNumber, TR3300
     limits.High = static_cast<float>(request.HighLim());
 }
 
-void TR3300Procedures::GetStringConfig(TCvModBConnection &connection, int stringNumber, TStringConfig &config,
-                                       int r3300Id)
+void TR3300Procedures::GetStringConfig(const TServerServices &services, TCvModBConnection &connection, int stringNumber,
+                                       TStringConfig &config, int r3300Id)
 {
-    TCvR3kStringConfig request(connection, ModbusAddr(r3300Id));
+    TCvR3kStringConfig request(connection, ModbusAddr(services, r3300Id));
     request.SetStringNumber(stringNumber);
     request.Read();
     config = request.Data();
 }
 
-void TR3300Procedures::GetSiteLimits(int r3300Id, const TIntegerList &stringNumbers, TStringLimits &limits)
+void TR3300Procedures::GetSiteLimits(const TServerServices &services, int r3300Id, const TIntegerList &stringNumbers,
+                                     TStringLimits &limits)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     for (int i = 0; i < stringNumbers.Count(); ++i) {
         const int s = stringNumbers.Get(i);
         TStringLimit &limit = *limits.Add();
@@ -470,20 +475,20 @@ void TR3300Procedures::GetSiteLimits(int r3300Id, const TIntegerList &stringNumb
     }
 }
 
-void TR3300Procedures::GetMBLimitsTable(int r3300Id, TMBLimitsTable &table)
+void TR3300Procedures::GetMBLimitsTable(const TServerServices &services, int r3300Id, TMBLimitsTable &table)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kMonoblockLimitsTable request(link.Connection(), link.Address());
     request.Read();
     for (int e = 1; e <= TMBLimitsTable::Count; ++e)
         table.Entry(e) = {static_cast<float>(request.GetMinLimit(e)), static_cast<float>(request.GetMaxLimit(e))};
 }
 
-void TR3300Procedures::GetMonoblockLimits(int r3300Id, int mbNumber, int mode, const TMBLimitsTable &table,
-                                          TR3300InputLimit &limit)
+void TR3300Procedures::GetMonoblockLimits(const TServerServices &services, int r3300Id, int mbNumber, int mode,
+                                          const TMBLimitsTable &table, TR3300InputLimit &limit)
 {
     limit = {NoValue, NoValue};
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kMonoblockConfig request(link.Connection(), link.Address());
     request.SetMonoblockNumber(static_cast<std::uint16_t>(mbNumber));
     request.Read();
@@ -497,9 +502,10 @@ void TR3300Procedures::GetMonoblockLimits(int r3300Id, int mbNumber, int mode, c
         limit = table.Entry(index);
 }
 
-void TR3300Procedures::GetMBConfigurationEx(int r3300Id, int mbNumber, TMBConfig &config)
+void TR3300Procedures::GetMBConfigurationEx(const TServerServices &services, int r3300Id, int mbNumber,
+                                            TMBConfig &config)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kMBConfigEx request(link.Connection(), link.Address());
     request.SetMBNum(mbNumber);
     request.Read();
@@ -513,9 +519,9 @@ void TR3300Procedures::GetMBConfigurationEx(int r3300Id, int mbNumber, TMBConfig
     config.VoltageFloatIndex = request.VFloatLim();
 }
 
-void TR3300Procedures::GetImpedanceTableLimits(int r3300Id, TIntegerItems &items)
+void TR3300Procedures::GetImpedanceTableLimits(const TServerServices &services, int r3300Id, TIntegerItems &items)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kImpedanceLimitsTable request(link.Connection(), link.Address());
     request.Read();
     for (int e = 0; e <= request.GetCount(); ++e) {
@@ -529,26 +535,27 @@ void TR3300Procedures::GetImpedanceTableLimits(int r3300Id, TIntegerItems &items
 
 // Strings, monoblocks and real-time values.
 
-int TR3300Procedures::GetStringModeEnum(int r3300Id, int stringNumber)
+int TR3300Procedures::GetStringModeEnum(const TServerServices &services, int r3300Id, int stringNumber)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kStringState request(link.Connection(), link.Address());
     request.Read();
     return request.GetStringState(stringNumber) & 0x7F;
 }
 
-void TR3300Procedures::GetStringMode(int r3300Id, int stringNumber, std::string &text)
+void TR3300Procedures::GetStringMode(const TServerServices &services, int r3300Id, int stringNumber, std::string &text)
 {
     text.clear();
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kStringState request(link.Connection(), link.Address());
     request.Read();
     text = request.GetStringStateAsString(stringNumber);
 }
 
-void TR3300Procedures::GetStringRTData(int r3300Id, const TIntegerList &stringNumbers, TStringRTDatas &rtDatas)
+void TR3300Procedures::GetStringRTData(const TServerServices &services, int r3300Id, const TIntegerList &stringNumbers,
+                                       TStringRTDatas &rtDatas)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kStringState states(link.Connection(), link.Address());
     states.Read();
     TCvR3kStringStats stats(link.Connection(), link.Address());
@@ -566,10 +573,10 @@ void TR3300Procedures::GetStringRTData(int r3300Id, const TIntegerList &stringNu
     }
 }
 
-void TR3300Procedures::GetStringRTDataWithoutStates(int r3300Id, const TIntegerList &stringNumbers,
-                                                    TStringRTDatas &rtDatas)
+void TR3300Procedures::GetStringRTDataWithoutStates(const TServerServices &services, int r3300Id,
+                                                    const TIntegerList &stringNumbers, TStringRTDatas &rtDatas)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kStringStats stats(link.Connection(), link.Address());
     for (int i = 0; i < stringNumbers.Count(); ++i) {
         const int s = stringNumbers.Get(i);
@@ -584,9 +591,9 @@ void TR3300Procedures::GetStringRTDataWithoutStates(int r3300Id, const TIntegerL
     }
 }
 
-void TR3300Procedures::GetStringRTData(int r3300Id, TStringRTData &rtData)
+void TR3300Procedures::GetStringRTData(const TServerServices &services, int r3300Id, TStringRTData &rtData)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kStringStats stats(link.Connection(), link.Address());
     stats.SetStringNum(rtData.GetStringNum());
     stats.Read();
@@ -618,11 +625,12 @@ void TR3300Procedures::FillStringRTData(const TCvR3kStringStats &stats, TStringR
     rtData.SetMBsMapped(stats.GetMappedMbs());
 }
 
-void TR3300Procedures::GetRealTimeDataPointsForStrings(int r3300Id, const TIntegerList &stringNumbers,
+void TR3300Procedures::GetRealTimeDataPointsForStrings(const TServerServices &services, int r3300Id,
+                                                       const TIntegerList &stringNumbers,
                                                        const TDeviceInputs &deviceInputs, TDataPoints &dataPoints)
 {
     TStringRTDatas rtDatas;
-    GetStringRTData(r3300Id, stringNumbers, rtDatas);
+    GetStringRTData(services, r3300Id, stringNumbers, rtDatas);
     for (const TDeviceInput *input : deviceInputs.Records()) {
         const int type = DeviceTypeNumber(input->GetDeviceType());
         for (const TStringRTData *rtData : rtDatas.Records()) {
@@ -654,9 +662,10 @@ void TR3300Procedures::GetRealTimeDataPointsForStrings(int r3300Id, const TInteg
     }
 }
 
-void TR3300Procedures::GetMBRTData(int r3300Id, int firstMB, TMonoblockRTDatas &mbRtDatas)
+void TR3300Procedures::GetMBRTData(const TServerServices &services, int r3300Id, int firstMB,
+                                   TMonoblockRTDatas &mbRtDatas)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kMBStats request(link.Connection(), link.Address());
     request.SetMBNum(firstMB);
     request.Read();
@@ -682,12 +691,12 @@ void TR3300Procedures::GetMBRTData(int r3300Id, int firstMB, TMonoblockRTDatas &
     }
 }
 
-void TR3300Procedures::GetMBRealTimeRegister(int r3300Id, int statType, std::uint8_t slave,
-                                             const TIntegerList &registerIndexes,
+void TR3300Procedures::GetMBRealTimeRegister(const TServerServices &services, int r3300Id, int statType,
+                                             std::uint8_t slave, const TIntegerList &registerIndexes,
                                              std::array<std::uint16_t, TCvR3kMBRealTime::RegisterCount> &registers,
                                              bool optimizedRead)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kMBRealTime request(link.Connection(), link.Address(), optimizedRead);
     request.SetRegisterIndexes(registerIndexes);
     request.SetStatType(statType);
@@ -696,11 +705,12 @@ void TR3300Procedures::GetMBRealTimeRegister(int r3300Id, int statType, std::uin
     registers = request.StatArray();
 }
 
-std::shared_ptr<const TCvR3kDetectedMonoblocks> TR3300Procedures::GetDetectedModules(int r3300Id, std::uint8_t slave,
+std::shared_ptr<const TCvR3kDetectedMonoblocks> TR3300Procedures::GetDetectedModules(const TServerServices &services,
+                                                                                     int r3300Id, std::uint8_t slave,
                                                                                      int stringNumber, int startMB,
                                                                                      int endMB)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     auto holder = std::make_shared<TDetectedModulesHolder>(link.Shared(), slave);
     TCvR3kDetectedMonoblocks &request = holder->Request;
     request.SetStringNumber(stringNumber);
@@ -715,10 +725,10 @@ std::shared_ptr<const TCvR3kDetectedMonoblocks> TR3300Procedures::GetDetectedMod
     return {holder, &request};
 }
 
-void TR3300Procedures::GetModuleMappingInfoes(int r3300Id, std::uint8_t slave, int stringNumber, int startMB,
-                                              int endMB, TModuleMappingInfoes &infoes)
+void TR3300Procedures::GetModuleMappingInfoes(const TServerServices &services, int r3300Id, std::uint8_t slave,
+                                              int stringNumber, int startMB, int endMB, TModuleMappingInfoes &infoes)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kDetectedMonoblocks request(link.Connection(), slave);
     request.SetStringNumber(stringNumber);
     request.SetStartMB(startMB);
@@ -742,16 +752,17 @@ void TR3300Procedures::GetModuleMappingInfoes(int r3300Id, std::uint8_t slave, i
 
 // Alarms.
 
-void TR3300Procedures::GetAlarmStatusIds(int r3300Id, TIntegerList &list)
+void TR3300Procedures::GetAlarmStatusIds(const TServerServices &services, int r3300Id, TIntegerList &list)
 {
-    const TBorrowed link(r3300Id);
-    GetAlarmStatusIds(link.Connection(), r3300Id, list);
+    const TBorrowed link(services, r3300Id);
+    GetAlarmStatusIds(services, link.Connection(), r3300Id, list);
 }
 
-void TR3300Procedures::GetAlarmStatusIds(TCvModBConnection &connection, int r3300Id, TIntegerList &list)
+void TR3300Procedures::GetAlarmStatusIds(const TServerServices &services, TCvModBConnection &connection, int r3300Id,
+                                         TIntegerList &list)
 {
     const TClaim claim(connection, "79");
-    TCvR3kAlarmStatus request(connection, ModbusAddr(r3300Id));
+    TCvR3kAlarmStatus request(connection, ModbusAddr(services, r3300Id));
     request.Read();
     const std::string &letters = request.Alarms();
     for (std::size_t i = 0; i < letters.size(); ++i)
@@ -759,16 +770,17 @@ void TR3300Procedures::GetAlarmStatusIds(TCvModBConnection &connection, int r330
             list.Add(static_cast<int>(i) + 1);
 }
 
-bool TR3300Procedures::GetAlarmDetailsById(int r3300Id, int index, TMonitorAlarmDetail &detail)
-{
-    const TBorrowed link(r3300Id);
-    return GetAlarmDetailsById(link.Connection(), r3300Id, index, detail);
-}
-
-bool TR3300Procedures::GetAlarmDetailsById(TCvModBConnection &connection, int r3300Id, int index,
+bool TR3300Procedures::GetAlarmDetailsById(const TServerServices &services, int r3300Id, int index,
                                            TMonitorAlarmDetail &detail)
 {
-    const std::uint8_t address = ModbusAddr(r3300Id);
+    const TBorrowed link(services, r3300Id);
+    return GetAlarmDetailsById(services, link.Connection(), r3300Id, index, detail);
+}
+
+bool TR3300Procedures::GetAlarmDetailsById(const TServerServices &services, TCvModBConnection &connection, int r3300Id,
+                                           int index, TMonitorAlarmDetail &detail)
+{
+    const std::uint8_t address = ModbusAddr(services, r3300Id);
     TCvR3kAlarmDetail request(connection, address);
     request.SetAlarmIndex(index);
     request.Read();
@@ -801,17 +813,18 @@ bool TR3300Procedures::GetAlarmDetailsById(TCvModBConnection &connection, int r3
     return true;
 }
 
-void TR3300Procedures::ClearAlarmByIndex(int r3300Id, int index)
+void TR3300Procedures::ClearAlarmByIndex(const TServerServices &services, int r3300Id, int index)
 {
-    if (!TCvR3300ConnectionMgr::Singleton().ConnectionEnabled(r3300Id))
+    if (!services.R3300Pool().ConnectionEnabled(r3300Id))
         return;
-    const TBorrowed link(r3300Id);
-    ClearAlarmByIndex(link.Connection(), r3300Id, index);
+    const TBorrowed link(services, r3300Id);
+    ClearAlarmByIndex(services, link.Connection(), r3300Id, index);
 }
 
-void TR3300Procedures::ClearAlarmByIndex(TCvModBConnection &connection, int r3300Id, int index)
+void TR3300Procedures::ClearAlarmByIndex(const TServerServices &services, TCvModBConnection &connection, int r3300Id,
+                                         int index)
 {
-    if (!TCvR3300ConnectionMgr::Singleton().ConnectionEnabled(r3300Id))
+    if (!services.R3300Pool().ConnectionEnabled(r3300Id))
         return;
     const TClaim claim(connection, "75");
     std::string letters(TCvR3kAlarmStatus::MaxAlarms, 'I');
@@ -821,24 +834,24 @@ void TR3300Procedures::ClearAlarmByIndex(TCvModBConnection &connection, int r330
         Log(r3300Id, "Clear Alarm Input " + std::to_string(index - 32), ltDebug);
     else
         Log(r3300Id, "Clear Alarm " + std::string(R3300SystemAlarmText(index)), ltDebug);
-    TCvR3kAlarmStatus request(connection, ModbusAddr(r3300Id));
+    TCvR3kAlarmStatus request(connection, ModbusAddr(services, r3300Id));
     request.SetAlarms(std::move(letters));
     request.Write();
 }
 
 // Digital inputs and the LAN.
 
-void TR3300Procedures::GetOnlineMonitors(int r3300Id, TIntegerList &list)
+void TR3300Procedures::GetOnlineMonitors(const TServerServices &services, int r3300Id, TIntegerList &list)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kLANStats request(link.Connection(), link.Address());
     request.Read();
     request.GetResponding(list);
 }
 
-void TR3300Procedures::GetInputs(int r3300Id, TInputStates &states)
+void TR3300Procedures::GetInputs(const TServerServices &services, int r3300Id, TInputStates &states)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     std::array<bool, DigitalInputs> inputStates{};
     std::array<bool, DigitalInputs> alarmStates{};
     TCvR3kInputs request(link.Connection(), link.Address());
@@ -853,9 +866,9 @@ void TR3300Procedures::GetInputs(int r3300Id, TInputStates &states)
     for (std::size_t p = 0; p < readAlarms.size() && p < alarmStates.size(); ++p)
         alarmStates[p] = readAlarms[p];
 
-    const int perUnit = GetMonitorType(r3300Id) == mtR3301 ? InputsPerLanUnit : 0;
+    const int perUnit = GetMonitorType(services, r3300Id) == mtR3301 ? InputsPerLanUnit : 0;
     TIntegerList online;
-    GetOnlineMonitors(r3300Id, online);
+    GetOnlineMonitors(services, r3300Id, online);
     int key = 0;
     for (int i = 0; i < online.Count(); ++i) {
         const int s = online.Get(i);
@@ -873,10 +886,11 @@ void TR3300Procedures::GetInputs(int r3300Id, TInputStates &states)
     }
 }
 
-void TR3300Procedures::GetInputConfiguration(int r3300Id, int input, TInputConfigurations &configurations)
+void TR3300Procedures::GetInputConfiguration(const TServerServices &services, int r3300Id, int input,
+                                             TInputConfigurations &configurations)
 {
     std::string description;
-    ReadInputDescription(r3300Id, input, description);
+    ReadInputDescription(services, r3300Id, input, description);
     TInputConfiguration &configuration = *configurations.Add();
     TItemUpdate bracket(configuration, false);
     configuration.SetInputConfigurationID(input + 1);
@@ -884,9 +898,9 @@ void TR3300Procedures::GetInputConfiguration(int r3300Id, int input, TInputConfi
     configuration.SetDescription(description);
 }
 
-void TR3300Procedures::ReadInputDescription(int r3300Id, int input, std::string &text)
+void TR3300Procedures::ReadInputDescription(const TServerServices &services, int r3300Id, int input, std::string &text)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kInputs request(link.Connection(), link.Address());
     request.SetDataToRead(idDescription);
     request.SetInput(input);
@@ -912,10 +926,11 @@ TMemoryTypes TR3300Procedures::ConvertMemDownLoadType(int downloadType)
     }
 }
 
-std::unique_ptr<TRttiMemoryInfo> TR3300Procedures::GetInternalMemoryInfo(int r3300Id, int channel,
-                                                                         TMemoryTypes memoryType, int trigId)
+std::unique_ptr<TRttiMemoryInfo> TR3300Procedures::GetInternalMemoryInfo(const TServerServices &services, int r3300Id,
+                                                                         int channel, TMemoryTypes memoryType,
+                                                                         int trigId)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kGetMemory request(link.Connection(), link.Address());
     try {
         ReadMemoryInfo(request, memoryType, channel, trigId);
@@ -928,11 +943,13 @@ std::unique_ptr<TRttiMemoryInfo> TR3300Procedures::GetInternalMemoryInfo(int r33
     return std::make_unique<TRttiMemoryInfo>(request.MemoryInfo());
 }
 
-void TR3300Procedures::GetMemoryState(int r3300Id, int channel, int downloadType, int trigId, TMemoryInfo &info)
+void TR3300Procedures::GetMemoryState(const TServerServices &services, int r3300Id, int channel, int downloadType,
+                                      int trigId, TMemoryInfo &info)
 {
     info.State = msInvalid;
     const TMemoryTypes memoryType = ConvertMemDownLoadType(downloadType);
-    const std::unique_ptr<TRttiMemoryInfo> block = GetInternalMemoryInfo(r3300Id, channel, memoryType, trigId);
+    const std::unique_ptr<TRttiMemoryInfo> block =
+        GetInternalMemoryInfo(services, r3300Id, channel, memoryType, trigId);
     if (!block || static_cast<int>(block->GetState()) == NoMemoryState)
         return;
     info.Position = block->wPosition();
@@ -967,9 +984,10 @@ void TR3300Procedures::GetMemoryState(int r3300Id, int channel, int downloadType
     }
 }
 
-void TR3300Procedures::GetCapacityMemoryTrigIDs(int r3300Id, int channel, TIntegerList &list, bool zeroLast)
+void TR3300Procedures::GetCapacityMemoryTrigIDs(const TServerServices &services, int r3300Id, int channel,
+                                                TIntegerList &list, bool zeroLast)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kGetMemory request(link.Connection(), link.Address());
     request.SetZeroLast(zeroLast);
     ReadMemoryInfo(request, MT_Capacity, channel, 0);
@@ -977,11 +995,12 @@ void TR3300Procedures::GetCapacityMemoryTrigIDs(int r3300Id, int channel, TInteg
         list.Add(id);
 }
 
-void TR3300Procedures::GetCapacityMemoryHeaders(const TDeviceInput &deviceInput, TDeviceInputDataHeaders &headers)
+void TR3300Procedures::GetCapacityMemoryHeaders(const TServerServices &services, const TDeviceInput &deviceInput,
+                                                TDeviceInputDataHeaders &headers)
 {
     const int channel = GetStringIndexFromConnString(deviceInput.GetConnectionString());
     const int r3300Id = deviceInput.GetR3300ID();
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kGetMemory request(link.Connection(), link.Address());
     ReadMemoryInfo(request, MT_Capacity, channel, 0);
     // Each read refreshes the request's list from the controller, which may
@@ -1000,11 +1019,12 @@ void TR3300Procedures::GetCapacityMemoryHeaders(const TDeviceInput &deviceInput,
     }
 }
 
-void TR3300Procedures::GetChargeMemoryHeader(const TDeviceInput &deviceInput, TDeviceInputDataHeaders &headers)
+void TR3300Procedures::GetChargeMemoryHeader(const TServerServices &services, const TDeviceInput &deviceInput,
+                                             TDeviceInputDataHeaders &headers)
 {
     const int channel = GetStringIndexFromConnString(deviceInput.GetConnectionString());
     const int r3300Id = deviceInput.GetR3300ID();
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kGetMemory request(link.Connection(), link.Address());
     ReadMemoryInfo(request, MT_Recharge, channel, 0);
     try {
@@ -1028,17 +1048,18 @@ std::string TR3300Procedures::MemoryStateToHeaderMode(const TRttiMemoryInfo &inf
     return "Z";
 }
 
-bool TR3300Procedures::DeleteMemory(int r3300Id, int downloadType, int stringIndex, int trigId)
+bool TR3300Procedures::DeleteMemory(const TServerServices &services, int r3300Id, int downloadType, int stringIndex,
+                                    int trigId)
 {
     try {
-        const TBorrowed link(r3300Id);
+        const TBorrowed link(services, r3300Id);
         switch (downloadType) {
         case 0: {
             TMemoryInfo info;
-            GetMemoryState(r3300Id, stringIndex, 0, 0, info);
+            GetMemoryState(services, r3300Id, stringIndex, 0, 0, info);
             if (info.State != msComplete)
                 return false;
-            DeleteSingleMemory(link.Connection(), MT_Recharge, stringIndex, 0, r3300Id);
+            DeleteSingleMemory(services, link.Connection(), MT_Recharge, stringIndex, 0, r3300Id);
             break;
         }
         case 1: {
@@ -1046,19 +1067,19 @@ bool TR3300Procedures::DeleteMemory(int r3300Id, int downloadType, int stringInd
             ReadMemoryInfo(request, MT_Capacity, stringIndex, 0);
             const std::vector<std::uint16_t> ids = request.ArchiveIds().Items();
             TMemoryInfo info;
-            GetMemoryState(r3300Id, stringIndex, 1, trigId, info);
+            GetMemoryState(services, r3300Id, stringIndex, 1, trigId, info);
             if (info.State != msComplete && ids.size() < 2)
                 return false;
             if (!ids.empty())
-                DeleteSingleMemory(link.Connection(), MT_Capacity, stringIndex, ids.back() == trigId ? 0 : trigId,
-                                   r3300Id);
+                DeleteSingleMemory(services, link.Connection(), MT_Capacity, stringIndex,
+                                   ids.back() == trigId ? 0 : trigId, r3300Id);
             break;
         }
         case 2:
-            DeleteSingleMemory(link.Connection(), MT_LongTermMin, stringIndex, 0, r3300Id);
+            DeleteSingleMemory(services, link.Connection(), MT_LongTermMin, stringIndex, 0, r3300Id);
             break;
         case 3:
-            DeleteSingleMemory(link.Connection(), MT_LongtermImp, stringIndex, 0, r3300Id);
+            DeleteSingleMemory(services, link.Connection(), MT_LongtermImp, stringIndex, 0, r3300Id);
             break;
         default:
             break;
@@ -1070,10 +1091,10 @@ bool TR3300Procedures::DeleteMemory(int r3300Id, int downloadType, int stringInd
     }
 }
 
-void TR3300Procedures::DeleteSingleMemory(TCvModBConnection &connection, TMemoryTypes memoryType, int stringIndex,
-                                          int trigId, int r3300Id)
+void TR3300Procedures::DeleteSingleMemory(const TServerServices &services, TCvModBConnection &connection,
+                                          TMemoryTypes memoryType, int stringIndex, int trigId, int r3300Id)
 {
-    TCvR3kDeleteMemory request(connection, ModbusAddr(r3300Id));
+    TCvR3kDeleteMemory request(connection, ModbusAddr(services, r3300Id));
     request.SetMemoryTypes(memoryType);
     request.SetStringIndex(static_cast<std::uint16_t>(stringIndex));
     request.SetTrigID(static_cast<std::uint16_t>(trigId));
@@ -1082,11 +1103,11 @@ void TR3300Procedures::DeleteSingleMemory(TCvModBConnection &connection, TMemory
 
 // Impedance.
 
-void TR3300Procedures::ForceImpedance(int r3300Id, int number, int type)
+void TR3300Procedures::ForceImpedance(const TServerServices &services, int r3300Id, int number, int type)
 {
     if (type != 1 && type != 2)
         return;
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kImpedance request(link.Connection(), link.Address());
     if (type == 1) {
         TCvR3kMonoblockMappings mapping(link.Connection(), link.Address());
@@ -1103,9 +1124,10 @@ void TR3300Procedures::ForceImpedance(int r3300Id, int number, int type)
     request.Write();
 }
 
-void TR3300Procedures::ReadImpedanceTime(int r3300Id, int mbNumber, TDateTime &time, float &temperature)
+void TR3300Procedures::ReadImpedanceTime(const TServerServices &services, int r3300Id, int mbNumber, TDateTime &time,
+                                         float &temperature)
 {
-    const TBorrowed link(r3300Id);
+    const TBorrowed link(services, r3300Id);
     TCvR3kImpedance request(link.Connection(), link.Address());
     request.SetMBNum(mbNumber);
     request.Read();

@@ -5,6 +5,7 @@
 #include "server/controllers/r3300/uCvR3kMBRealTime.h"
 #include "server/controllers/r3300/uCvR3kStringConfig.h"
 #include "server/controllers/r3300/uR3300Addresses.h"
+#include "server/settings/uServerServices.h"
 
 #include <array>
 #include <cstdint>
@@ -134,7 +135,9 @@ void CalcImpLimitValues(const TIntegerItems &limits, const TMBConfig &config, TR
 // copies the results into the caller's values, records or lists, and gives
 // the connection back on every path; claims of the connection (Acquire) end
 // on every path too. Unless an operation says otherwise, the pool's errors,
-// ER3300Procedures and the requests' errors reach the caller.
+// ER3300Procedures and the requests' errors reach the caller. The
+// operations that name a controller find it through the services given:
+// its Modbus address in their registry, its connection in their pool.
 //
 // Thread-safe: it has no state, and any thread may call any operation.
 class TR3300Procedures {
@@ -145,124 +148,134 @@ public:
 
     // The controller's Modbus address from the controller registry; an
     // unknown controller raises ER3300Procedures.
-    static std::uint8_t ModbusAddr(int r3300Id);
+    static std::uint8_t ModbusAddr(const TServerServices &services, int r3300Id);
     // Three lines: software version, hardware version, RS-232 baud rate.
-    static void GetVersionInfo(int r3300Id, std::vector<std::string> &lines);
+    static void GetVersionInfo(const TServerServices &services, int r3300Id, std::vector<std::string> &lines);
     // The hardware generation of the unit at address 247 of the connection.
-    static TMonitorType GetMonitorType(int r3300Id);
+    static TMonitorType GetMonitorType(const TServerServices &services, int r3300Id);
     // 2 with monoblock bus protocol II, else 1.
-    static int BbusVersion(int r3300Id);
-    static bool HasImpedanceMeasurements(int r3300Id);
+    static int BbusVersion(const TServerServices &services, int r3300Id);
+    static bool HasImpedanceMeasurements(const TServerServices &services, int r3300Id);
     // True without bus protocol II.
-    static bool GetMaintenanceFlag(int r3300Id);
-    static void GetSitename(int r3300Id, std::string &name);
+    static bool GetMaintenanceFlag(const TServerServices &services, int r3300Id);
+    static void GetSitename(const TServerServices &services, int r3300Id, std::string &name);
     // On a connection the caller holds: no pool, no registry.
     static void GetSitename(TCvModBConnection &connection, std::uint8_t slave, std::string &name);
     // Writes the name and saves the configuration, leaving the
     // configuration-changed flag as it was when it was clear. Every error is
     // logged and gives false.
-    static bool UpdateSitename(int r3300Id, const std::string &name);
+    static bool UpdateSitename(const TServerServices &services, int r3300Id, const std::string &name);
     // Saves the controller's configuration to non-volatile memory.
-    static void SaveR3300Cfg(int r3300Id);
+    static void SaveR3300Cfg(const TServerServices &services, int r3300Id);
     // Whether every configured string of 1-16 is floating.
-    static bool CheckAllStringsAreFloat(int r3300Id);
+    static bool CheckAllStringsAreFloat(const TServerServices &services, int r3300Id);
     // One record per configured string of 1-16, in string order.
-    static void GetConfiguredStrings(int r3300Id, TR3300MBStringList &strings);
+    static void GetConfiguredStrings(const TServerServices &services, int r3300Id, TR3300MBStringList &strings);
     static void GetConfiguredStrings(TCvModBConnection &connection, TR3300MBStringList &strings,
                                      std::uint8_t slave);
-    static TDateTime GetTime(int r3300Id);
-    static void SetTime(int r3300Id, TDateTime time);
-    static TNotificationCfg GetNofiticationConfig(int r3300Id);
-    static void SetNofiticationConfig(int r3300Id, const TNotificationCfg &config);
+    static TDateTime GetTime(const TServerServices &services, int r3300Id);
+    static void SetTime(const TServerServices &services, int r3300Id, TDateTime time);
+    static TNotificationCfg GetNofiticationConfig(const TServerServices &services, int r3300Id);
+    static void SetNofiticationConfig(const TServerServices &services, int r3300Id, const TNotificationCfg &config);
 
     // Limits.
 
-    static void GetStringVoltageLimits(int r3300Id, int stringNumber, TR3300StrVLimit &limits);
+    static void GetStringVoltageLimits(const TServerServices &services, int r3300Id, int stringNumber,
+                                       TR3300StrVLimit &limits);
     // A string without a current transducer (temperature sensor) raises the
     // request's channel error.
-    static void GetStringCurrentLimits(int r3300Id, int stringNumber, TR3300StrILimit &limits);
-    static void GetStringTempLimits(int r3300Id, int stringNumber, TR3300InputLimit &limits);
+    static void GetStringCurrentLimits(const TServerServices &services, int r3300Id, int stringNumber,
+                                       TR3300StrILimit &limits);
+    static void GetStringTempLimits(const TServerServices &services, int r3300Id, int stringNumber,
+                                    TR3300InputLimit &limits);
     // On a connection the caller holds, at the controller's address.
-    static void GetStringConfig(TCvModBConnection &connection, int stringNumber, TStringConfig &config,
-                                int r3300Id);
+    static void GetStringConfig(const TServerServices &services, TCvModBConnection &connection, int stringNumber,
+                                TStringConfig &config, int r3300Id);
     // One record per listed string, in list order; an error ends the walk
     // and leaves the records added before it.
-    static void GetSiteLimits(int r3300Id, const TIntegerList &stringNumbers, TStringLimits &limits);
-    static void GetMBLimitsTable(int r3300Id, TMBLimitsTable &table);
+    static void GetSiteLimits(const TServerServices &services, int r3300Id, const TIntegerList &stringNumbers,
+                              TStringLimits &limits);
+    static void GetMBLimitsTable(const TServerServices &services, int r3300Id, TMBLimitsTable &table);
     // The monoblock's pair of `table` for mode 0 or 1 (charge and discharge)
     // or mode 2 (float); both -1000000 for another mode and for an index the
     // table lacks (0, or above 16).
-    static void GetMonoblockLimits(int r3300Id, int mbNumber, int mode, const TMBLimitsTable &table,
-                                   TR3300InputLimit &limit);
+    static void GetMonoblockLimits(const TServerServices &services, int r3300Id, int mbNumber, int mode,
+                                   const TMBLimitsTable &table, TR3300InputLimit &limit);
     // All 0 without bus protocol II.
-    static void GetMBConfigurationEx(int r3300Id, int mbNumber, TMBConfig &config);
+    static void GetMBConfigurationEx(const TServerServices &services, int r3300Id, int mbNumber, TMBConfig &config);
     // Always 32 items: IntegerItemID the limit's id, Value its percentage.
-    static void GetImpedanceTableLimits(int r3300Id, TIntegerItems &items);
+    static void GetImpedanceTableLimits(const TServerServices &services, int r3300Id, TIntegerItems &items);
 
     // Strings, monoblocks and real-time values.
 
     // The string's state code (TStringStates, low 7 bits).
-    static int GetStringModeEnum(int r3300Id, int stringNumber);
-    static void GetStringMode(int r3300Id, int stringNumber, std::string &text);
+    static int GetStringModeEnum(const TServerServices &services, int r3300Id, int stringNumber);
+    static void GetStringMode(const TServerServices &services, int r3300Id, int stringNumber, std::string &text);
     // One record per listed string, in list order, with its state as Mode.
-    static void GetStringRTData(int r3300Id, const TIntegerList &stringNumbers, TStringRTDatas &rtDatas);
-    static void GetStringRTDataWithoutStates(int r3300Id, const TIntegerList &stringNumbers,
-                                             TStringRTDatas &rtDatas);
+    static void GetStringRTData(const TServerServices &services, int r3300Id, const TIntegerList &stringNumbers,
+                                TStringRTDatas &rtDatas);
+    static void GetStringRTDataWithoutStates(const TServerServices &services, int r3300Id,
+                                             const TIntegerList &stringNumbers, TStringRTDatas &rtDatas);
     // The record's string (StringNum) only; Mode is left alone.
-    static void GetStringRTData(int r3300Id, TStringRTData &rtData);
+    static void GetStringRTData(const TServerServices &services, int r3300Id, TStringRTData &rtData);
     static void FillStringRTData(const TCvR3kStringStats &stats, TStringRTData &rtData);
     // One point per device input and matching string record: the string
     // voltage, current, and ambient temperature (string-level inputs only).
-    static void GetRealTimeDataPointsForStrings(int r3300Id, const TIntegerList &stringNumbers,
-                                                const TDeviceInputs &deviceInputs, TDataPoints &dataPoints);
+    static void GetRealTimeDataPointsForStrings(const TServerServices &services, int r3300Id,
+                                                const TIntegerList &stringNumbers, const TDeviceInputs &deviceInputs,
+                                                TDataPoints &dataPoints);
     // Ten records from monoblock firstMB on.
-    static void GetMBRTData(int r3300Id, int firstMB, TMonoblockRTDatas &mbRtDatas);
+    static void GetMBRTData(const TServerServices &services, int r3300Id, int firstMB, TMonoblockRTDatas &mbRtDatas);
     // The 160 registers of one statistic type, read from `slave` (247 when
     // 0); `optimizedRead` is the server's setting at the time of the call.
-    static void GetMBRealTimeRegister(int r3300Id, int statType, std::uint8_t slave,
+    static void GetMBRealTimeRegister(const TServerServices &services, int r3300Id, int statType, std::uint8_t slave,
                                       const TIntegerList &registerIndexes,
                                       std::array<std::uint16_t, TCvR3kMBRealTime::RegisterCount> &registers,
                                       bool optimizedRead);
     // The string's detected modules, read from `slave`. A failed read is
     // logged and the request is returned all the same. The result keeps the
     // connection it ran on alive.
-    static std::shared_ptr<const TCvR3kDetectedMonoblocks> GetDetectedModules(int r3300Id, std::uint8_t slave,
-                                                                              int stringNumber, int startMB,
-                                                                              int endMB);
+    static std::shared_ptr<const TCvR3kDetectedMonoblocks> GetDetectedModules(const TServerServices &services,
+                                                                              int r3300Id, std::uint8_t slave,
+                                                                              int stringNumber, int startMB, int endMB);
     // One record per monoblock from startMB to endMB, keyed by its number;
     // a failure is logged, not raised.
-    static void GetModuleMappingInfoes(int r3300Id, std::uint8_t slave, int stringNumber, int startMB, int endMB,
-                                       TModuleMappingInfoes &infoes);
+    static void GetModuleMappingInfoes(const TServerServices &services, int r3300Id, std::uint8_t slave,
+                                       int stringNumber, int startMB, int endMB, TModuleMappingInfoes &infoes);
 
     // Alarms.
 
     // The active alarm indexes, ascending.
-    static void GetAlarmStatusIds(int r3300Id, TIntegerList &list);
+    static void GetAlarmStatusIds(const TServerServices &services, int r3300Id, TIntegerList &list);
     // The detail of alarm `index` with its status letter; true when the
     // index holds an alarm.
-    static bool GetAlarmDetailsById(int r3300Id, int index, TMonitorAlarmDetail &detail);
+    static bool GetAlarmDetailsById(const TServerServices &services, int r3300Id, int index,
+                                    TMonitorAlarmDetail &detail);
     // Clears that one alarm; nothing when the controller's connection is
     // disabled.
-    static void ClearAlarmByIndex(int r3300Id, int index);
+    static void ClearAlarmByIndex(const TServerServices &services, int r3300Id, int index);
     // The same three on the controller's connection that the caller holds
     // from the pool, for a request on the connection's own queue thread:
     // that thread must not borrow from the pool, as dropping a borrowed
     // connection can free it.
-    static void GetAlarmStatusIds(TCvModBConnection &connection, int r3300Id, TIntegerList &list);
-    static bool GetAlarmDetailsById(TCvModBConnection &connection, int r3300Id, int index,
-                                    TMonitorAlarmDetail &detail);
-    static void ClearAlarmByIndex(TCvModBConnection &connection, int r3300Id, int index);
+    static void GetAlarmStatusIds(const TServerServices &services, TCvModBConnection &connection, int r3300Id,
+                                  TIntegerList &list);
+    static bool GetAlarmDetailsById(const TServerServices &services, TCvModBConnection &connection, int r3300Id,
+                                    int index, TMonitorAlarmDetail &detail);
+    static void ClearAlarmByIndex(const TServerServices &services, TCvModBConnection &connection, int r3300Id,
+                                  int index);
 
     // Digital inputs and the LAN.
 
     // The LAN addresses 0-15 that answer, ascending.
-    static void GetOnlineMonitors(int r3300Id, TIntegerList &list);
+    static void GetOnlineMonitors(const TServerServices &services, int r3300Id, TIntegerList &list);
     // Four inputs per unit online on the LAN (unit s owns inputs 4s to
     // 4s + 3); none on first-generation hardware.
-    static void GetInputs(int r3300Id, TInputStates &states);
+    static void GetInputs(const TServerServices &services, int r3300Id, TInputStates &states);
     // Input 0 to 63.
-    static void GetInputConfiguration(int r3300Id, int input, TInputConfigurations &configurations);
-    static void ReadInputDescription(int r3300Id, int input, std::string &text);
+    static void GetInputConfiguration(const TServerServices &services, int r3300Id, int input,
+                                      TInputConfigurations &configurations);
+    static void ReadInputDescription(const TServerServices &services, int r3300Id, int input, std::string &text);
 
     // Memories. Download types: 0 charge, 1 capacity, 2 long-term,
     // 3 impedance.
@@ -271,17 +284,21 @@ public:
     static TMemoryTypes ConvertMemDownLoadType(int downloadType);
     // The memory's information block; nullptr after a load error without
     // Retry, which is logged.
-    static std::unique_ptr<TRttiMemoryInfo> GetInternalMemoryInfo(int r3300Id, int channel, TMemoryTypes memoryType,
-                                                                  int trigId);
-    static void GetMemoryState(int r3300Id, int channel, int downloadType, int trigId, TMemoryInfo &info);
+    static std::unique_ptr<TRttiMemoryInfo> GetInternalMemoryInfo(const TServerServices &services, int r3300Id,
+                                                                  int channel, TMemoryTypes memoryType, int trigId);
+    static void GetMemoryState(const TServerServices &services, int r3300Id, int channel, int downloadType, int trigId,
+                               TMemoryInfo &info);
     // The archive ids of the string's capacity memories, in the request's
     // order; with zeroLast the newest reads as 0.
-    static void GetCapacityMemoryTrigIDs(int r3300Id, int channel, TIntegerList &list, bool zeroLast);
+    static void GetCapacityMemoryTrigIDs(const TServerServices &services, int r3300Id, int channel, TIntegerList &list,
+                                         bool zeroLast);
     // One header per capacity memory that holds samples, keyed by its
     // archive id. ER3300Procedures of one memory is logged and skips it.
-    static void GetCapacityMemoryHeaders(const TDeviceInput &deviceInput, TDeviceInputDataHeaders &headers);
+    static void GetCapacityMemoryHeaders(const TServerServices &services, const TDeviceInput &deviceInput,
+                                         TDeviceInputDataHeaders &headers);
     // A header for the charge memory when it holds samples.
-    static void GetChargeMemoryHeader(const TDeviceInput &deviceInput, TDeviceInputDataHeaders &headers);
+    static void GetChargeMemoryHeader(const TServerServices &services, const TDeviceInput &deviceInput,
+                                      TDeviceInputDataHeaders &headers);
     // The header mode letter of a memory: kind 1 a charge memory, 2 a
     // capacity memory; "Z" for no header.
     static std::string MemoryStateToHeaderMode(const TRttiMemoryInfo &info, int kind);
@@ -289,18 +306,20 @@ public:
     // download reader of the input's class (defined with the readers). A
     // header mode other than "A", "B", "E" and "F" raises before anything is
     // borrowed, and so does an input class without a reader.
-    static void GetEventMemory(const TDeviceInput &deviceInput, const TDeviceInputDataHeader &header,
-                               TDeviceInputDataDetails &details);
+    static void GetEventMemory(const TServerServices &services, const TDeviceInput &deviceInput,
+                               const TDeviceInputDataHeader &header, TDeviceInputDataDetails &details);
     // Deletes a downloaded memory; false after a logged error or when the
     // memory is not ready.
-    static bool DeleteMemory(int r3300Id, int downloadType, int stringIndex, int trigId);
+    static bool DeleteMemory(const TServerServices &services, int r3300Id, int downloadType, int stringIndex,
+                             int trigId);
     // On a connection the caller holds, at the controller's address.
-    static void DeleteSingleMemory(TCvModBConnection &connection, TMemoryTypes memoryType, int stringIndex,
-                                   int trigId, int r3300Id);
+    static void DeleteSingleMemory(const TServerServices &services, TCvModBConnection &connection,
+                                   TMemoryTypes memoryType, int stringIndex, int trigId, int r3300Id);
 
     // Impedance.
 
     // Type 1 a monoblock, type 2 a string; another type sends nothing.
-    static void ForceImpedance(int r3300Id, int number, int type);
-    static void ReadImpedanceTime(int r3300Id, int mbNumber, TDateTime &time, float &temperature);
+    static void ForceImpedance(const TServerServices &services, int r3300Id, int number, int type);
+    static void ReadImpedanceTime(const TServerServices &services, int r3300Id, int mbNumber, TDateTime &time,
+                                  float &temperature);
 };

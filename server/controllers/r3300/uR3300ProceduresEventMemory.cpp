@@ -6,8 +6,8 @@
 
 #include <string>
 
-void TR3300Procedures::GetEventMemory(const TDeviceInput &deviceInput, const TDeviceInputDataHeader &header,
-                                      TDeviceInputDataDetails &details)
+void TR3300Procedures::GetEventMemory(const TServerServices &services, const TDeviceInput &deviceInput,
+                                      const TDeviceInputDataHeader &header, TDeviceInputDataDetails &details)
 {
     const int r3300Id = deviceInput.GetR3300ID();
     const std::string mode = header.GetMode();
@@ -27,8 +27,9 @@ void TR3300Procedures::GetEventMemory(const TDeviceInput &deviceInput, const TDe
     input->Assign(deviceInput);
     input->EndUpdate();
 
-    const TCvR3300ConnectionLease connection(TCvR3300ConnectionMgr::Singleton(), r3300Id);
-    const std::unique_ptr<TCvDeviceInputMemoryDownload> reader = readerClass->Create(*connection, ModbusAddr(r3300Id));
+    const TCvR3300ConnectionLease connection(services.R3300Pool(), r3300Id);
+    const std::unique_ptr<TCvDeviceInputMemoryDownload> reader =
+        readerClass->Create(services, *connection, ModbusAddr(services, r3300Id));
     reader->SetDeviceInput(static_cast<TDeviceInput &>(*input));
     reader->GetSingleEventMemory(memoryType, details,
                                  {.TrigID = header.GetDeviceInputDataHeaderID(), .Pos = -1, .Start = header.GetStartDate()});

@@ -276,8 +276,9 @@ TR3302LinkSettings R3302LinkSettingsFromServerParameters(const TServerParameters
     };
 }
 
-TR3302Connection::TR3302Connection(int monitorId, const TConnectionInfoSocket &settings, TR3302LinkSettings link)
-    : FMonitorId(monitorId), FHost(settings.GetHost()), FPort(settings.GetPort()),
+TR3302Connection::TR3302Connection(const TServerServices &services, int monitorId,
+                                   const TConnectionInfoSocket &settings, TR3302LinkSettings link)
+    : FServices(services), FMonitorId(monitorId), FHost(settings.GetHost()), FPort(settings.GetPort()),
       FReadTimeout(settings.GetTimeOut() > 0 ? std::chrono::milliseconds(settings.GetTimeOut()) : DefaultTimeout),
       FLink(std::move(link)), FVeltoVersion(FLink.VeltoVersion == "0.0.0.0" ? "Debug" : FLink.VeltoVersion)
 {
@@ -349,13 +350,13 @@ void TR3302Connection::FreeConnection()
     FHttpsClient.reset();
 }
 
-void TR3302Connection::CountStatistics(void (*update)(int monitorId)) const
+void TR3302Connection::CountStatistics(void (*update)(TCommStatMgr &statistics, int monitorId)) const
 {
     // Connections of no stored controller have no statistics row.
     if (FMonitorId == 0)
         return;
     try {
-        update(FMonitorId);
+        update(FServices.CommStats(), FMonitorId);
     } catch (const std::exception &) {
         // Statistics never fail a request.
     }
@@ -366,22 +367,23 @@ void TR3302Connection::Exchange(bool post, const std::string &path, const std::s
     const std::string url = BuildURL(path);
     ++FRequestsCount;
     // The read counts before it is sent; the success only once it is done.
-    CountStatistics([](int id) { TCommStatMgr::Singleton().UpdateSiteConnectionModBusReads(id, 1); });
+    CountStatistics([](TCommStatMgr &statistics, int id) { statistics.UpdateSiteConnectionModBusReads(id, 1); });
     try {
         CheckConnection();
         Send(post, path, body);
     } catch (const ECvR3302TransportError &e) {
         Log(FMonitorId, std::string("[R3302Connection]") + url + " " + e.ClassName() + ": " + e.Message(), ltDebug);
         if (dynamic_cast<const ECvR3302TransportTimeout *>(&e))
-            CountStatistics([](int id) { TCommStatMgr::Singleton().UpdateSiteConnectionTimeout(id, 1); });
+            CountStatistics([](TCommStatMgr &statistics, int id) { statistics.UpdateSiteConnectionTimeout(id, 1); });
         else
-            CountStatistics([](int id) { TCommStatMgr::Singleton().UpdateSiteConnectionModBusErrors(id, 1); });
+            CountStatistics(
+                [](TCommStatMgr &statistics, int id) { statistics.UpdateSiteConnectionModBusErrors(id, 1); });
         throw ECvR3302CommunicationError(e.ClassName());
     } catch (...) {
-        CountStatistics([](int id) { TCommStatMgr::Singleton().UpdateSiteConnectionModBusErrors(id, 1); });
+        CountStatistics([](TCommStatMgr &statistics, int id) { statistics.UpdateSiteConnectionModBusErrors(id, 1); });
         throw;
     }
-    CountStatistics([](int id) { TCommStatMgr::Singleton().UpdateSiteConnectionLastSuccess(id, Now()); });
+    CountStatistics([](TCommStatMgr &statistics, int id) { statistics.UpdateSiteConnectionLastSuccess(id, Now()); });
     if (writeLog && FLink.LogSocket && FLink.LogSocket->load(std::memory_order_relaxed))
         WriteRequestLog(url);
 }

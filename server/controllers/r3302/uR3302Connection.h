@@ -2,6 +2,7 @@
 
 #include "KroShare/uKroExceptions.h"
 #include "platform/uProgramFolder.h"
+#include "server/settings/uServerServices.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class TCommStatMgr;
 class TConnectionInfoSocket;
 struct TServerParameters;
 
@@ -89,8 +91,10 @@ public:
     // of no stored controller: it names the request-log folder and the
     // statistics row (0 has none). Nothing is connected until the first
     // request. A token that goes without TLS is warned of once per object;
-    // certificates taken unchecked, once per process.
-    TR3302Connection(int monitorId, const TConnectionInfoSocket &settings, TR3302LinkSettings link);
+    // certificates taken unchecked, once per process. The services (the
+    // statistics among them) must outlive the connection.
+    TR3302Connection(const TServerServices &services, int monitorId, const TConnectionInfoSocket &settings,
+                     TR3302LinkSettings link);
     ~TR3302Connection();
     TR3302Connection(const TR3302Connection &) = delete;
     TR3302Connection &operator=(const TR3302Connection &) = delete;
@@ -109,6 +113,8 @@ public:
     // ":" + port + "/" + path; a path that begins with "/" keeps its slash.
     std::string BuildURL(const std::string &path) const;
 
+    // What the requests on the connection read their settings from.
+    const TServerServices &Services() const { return FServices; }
     int MonitorId() const { return FMonitorId; }
     const std::string &Host() const { return FHost; }
     int Port() const { return FPort; }
@@ -131,9 +137,10 @@ private:
     unsigned Transfer(TClient &client, bool post, const TTarget &target, const std::string *body,
                       std::string &location);
     void WriteRequestLog(const std::string &url) const;
-    void CountStatistics(void (*update)(int monitorId)) const;
+    void CountStatistics(void (*update)(TCommStatMgr &statistics, int monitorId)) const;
 
     // Constant after construction.
+    const TServerServices &FServices;
     const int FMonitorId;
     const std::string FHost;
     const int FPort;

@@ -30,11 +30,13 @@ TR3302ConnectionMgr &TR3302ConnectionMgr::Singleton()
 {
     TSingletonHolder &holder = Holder();
     std::lock_guard guard(holder.Lock);
-    if (!holder.Instance)
-        holder.Instance =
-            holder.SingletonClass
-                ? holder.SingletonClass()
-                : std::make_unique<TR3302ConnectionMgr>(R3302LinkSettingsFromServerParameters(ServerParameters()));
+    if (!holder.Instance) {
+        const TServerServices &services = TServerServices::Process();
+        holder.Instance = holder.SingletonClass ? holder.SingletonClass(services)
+                                                : std::make_unique<TR3302ConnectionMgr>(
+                                                      services,
+                                                      R3302LinkSettingsFromServerParameters(services.Settings()));
+    }
     return *holder.Instance;
 }
 
@@ -55,7 +57,10 @@ void TR3302ConnectionMgr::CloseSingleton()
     }
 }
 
-TR3302ConnectionMgr::TR3302ConnectionMgr(TR3302LinkSettings settings) : FSettings(std::move(settings)) {}
+TR3302ConnectionMgr::TR3302ConnectionMgr(const TServerServices &services, TR3302LinkSettings settings)
+    : FServices(services), FSettings(std::move(settings))
+{
+}
 
 TR3302ConnectionMgr::~TR3302ConnectionMgr() = default;
 
@@ -71,7 +76,7 @@ TCvR3302ConnMgrItem *TR3302ConnectionMgr::FindEnabled(int monitorId) const
 
 std::shared_ptr<TR3302Connection> TR3302ConnectionMgr::GetConnection(int monitorId)
 {
-    TCvR3300Mgr &registry = TCvR3300Mgr::Singleton();
+    TCvR3300Mgr &registry = FServices.Controllers();
     std::shared_ptr<TR3302Connection> connection;
     {
         std::lock_guard guard(FCS);
@@ -121,7 +126,7 @@ std::shared_ptr<TR3302Connection> TR3302ConnectionMgr::IntializeConnection(int m
         dynamic_cast<const TConnectionInfoSocket *>(infos.GetItemByPrimaryKey(r3300->GetConnectionInfoID()));
     if (!settings || settings->GetMonitorType() != R3302MonitorType)
         return nullptr;
-    auto connection = std::make_shared<TR3302Connection>(monitorId, *settings, FSettings);
+    auto connection = std::make_shared<TR3302Connection>(FServices, monitorId, *settings, FSettings);
     TCvR3302ConnMgrItem *item = FConnections.Add();
     TItemUpdate bracket(*item, false);
     item->SetConnectionInfoID(monitorId);

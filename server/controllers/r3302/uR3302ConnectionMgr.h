@@ -22,10 +22,11 @@
 // happens under it.
 class TR3302ConnectionMgr {
 public:
-    using TSingletonClass = std::function<std::unique_ptr<TR3302ConnectionMgr>()>;
+    using TSingletonClass = std::function<std::unique_ptr<TR3302ConnectionMgr>(const TServerServices &services)>;
 
-    // The process-wide pool, made on first use by the singleton class (by
-    // default a pool with the server's parameters as they are then). The
+    // The process-wide pool, made on first use by the singleton class over
+    // the process's services (by default a pool with their settings as they
+    // are then). The
     // reference is valid until CloseSingleton, which the server's stop calls.
     static TR3302ConnectionMgr &Singleton();
     static void SetSingletonClass(TSingletonClass singletonClass);
@@ -33,7 +34,9 @@ public:
     // their holders.
     static void CloseSingleton();
 
-    explicit TR3302ConnectionMgr(TR3302LinkSettings settings);
+    // The services (the registry among them) must outlive the pool and
+    // every connection it hands out.
+    TR3302ConnectionMgr(const TServerServices &services, TR3302LinkSettings settings);
     ~TR3302ConnectionMgr();
     TR3302ConnectionMgr(const TR3302ConnectionMgr &) = delete;
     TR3302ConnectionMgr &operator=(const TR3302ConnectionMgr &) = delete;
@@ -54,6 +57,7 @@ private:
     TCvR3302ConnMgrItem *FindEnabled(int monitorId) const;
 
     // Constant after construction.
+    const TServerServices &FServices;
     const TR3302LinkSettings FSettings;
 
     std::mutex FCS;

@@ -7,6 +7,7 @@
 #include "model/rules/uMeasurementCodeConv.h"
 #include "model/rules/uMeasurementLogColumn.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <algorithm>
 #include <array>
@@ -50,7 +51,8 @@ bool TryStrToInt64(std::string_view text, std::int64_t &value)
 
 } // namespace
 
-TR3302DownloadParser::TR3302DownloadParser() : FColumns(MaxColumn + 1)
+TR3302DownloadParser::TR3302DownloadParser(const TServerServices &services)
+    : FServices(services), FColumns(MaxColumn + 1)
 {
     FParser.Seperator = ',';
     FParser.OnNewColumnHeader = [this](std::int64_t, std::int64_t column, const std::string &text) {
@@ -72,13 +74,13 @@ void TR3302DownloadParser::LoadFromCSV(std::istream &stream, const TDeviceInputs
     // date this log's first rows.
     FCurrentTimestamp = 0;
     FProgress = 0;
-    FLogParser = ServerParameters().Log.LogCSVParser;
+    FLogParser = FServices.Settings().Log.LogCSVParser;
     const TListUpdate update(datas);
 
     std::int64_t start = 0;
     if (skipFirstLine) {
         start = FindStartPosition(stream);
-        if (ServerParameters().Log.LogMemories)
+        if (FServices.Settings().Log.LogMemories)
             KroLog(start >= 0 ? "[TR3302DownloadParser][ProcessCSVStream]---Found start of CSV at:" + std::to_string(start)
                               : "[TR3302DownloadParser][ProcessCSVStream]---/!\\Start of CSV not found!",
                    kltDebug);

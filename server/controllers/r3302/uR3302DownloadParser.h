@@ -11,6 +11,7 @@
 
 class TDeviceInput;
 class TDeviceInputs;
+class TServerServices;
 
 // Turns an R3302 measurement log (a CSV text) into TCSVDownloadData records,
 // one per value, matched to the controller's device inputs.
@@ -31,7 +32,9 @@ public:
     // The percentage of the lines read, each time it changes.
     std::function<void(int percent)> OnProgress;
 
-    TR3302DownloadParser();
+    // The services' settings say what is logged; they must outlive the
+    // parser.
+    explicit TR3302DownloadParser(const TServerServices &services);
 
     // Appends the records of the log to `datas`, within one update bracket.
     // With `skipFirstLine` everything up to and including the first line
@@ -55,6 +58,7 @@ private:
     void NewRow(std::int64_t row) const;
 
     // Constant after construction.
+    const TServerServices &FServices;
     TPbCSVParser FParser;
 
     // Valid during one load.

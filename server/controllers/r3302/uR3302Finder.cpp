@@ -61,8 +61,8 @@ bool IsR3302Reply(const std::vector<std::uint8_t> &reply)
     return std::search(reply.begin(), reply.end(), Model.begin(), Model.end()) != reply.end();
 }
 
-TR3302Finder::TR3302Finder(TR3302FinderOptions options)
-    : FOptions(std::move(options)), FBroadcastMessage(BuildR3302Query())
+TR3302Finder::TR3302Finder(const TServerServices &services, TR3302FinderOptions options)
+    : FServices(services), FOptions(std::move(options)), FBroadcastMessage(BuildR3302Query())
 {
     const std::vector<std::string> ips = FOptions.HostAddresses ? *FOptions.HostAddresses : platform::HostAddresses();
     for (std::size_t i = 0; i < ips.size(); ++i)
@@ -132,7 +132,7 @@ std::string TR3302Finder::GetSitename(const std::string &address, int port, int 
     settings->SetTimeOut(static_cast<int>(FOptions.SiteNameTimeout.count()));
     settings->SetMonitorType(2);
     settings->EndUpdate();
-    TR3302Connection connection(0, *settings, TR3302LinkSettings{});
+    TR3302Connection connection(FServices, 0, *settings, TR3302LinkSettings{});
     // The leading "/" gives the URL two slashes after the host, as the controllers are asked.
     const std::optional<nlohmann::json> reply = connection.Get("/api-velto-v1.0/configuration/system-info");
     const nlohmann::json &info = TJSONUtils::AsObject(reply ? &*reply : nullptr);

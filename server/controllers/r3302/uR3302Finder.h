@@ -2,6 +2,7 @@
 
 #include "KroShare/uKroExceptions.h"
 #include "platform/uNetworkAdapters.h"
+#include "server/settings/uServerServices.h"
 
 #include <chrono>
 #include <cstdint>
@@ -52,7 +53,8 @@ struct TR3302FinderOptions {
 // Not thread-safe: one thread creates it, searches and reads the results.
 class TR3302Finder {
 public:
-    explicit TR3302Finder(TR3302FinderOptions options = {});
+    // The services must outlive the finder.
+    explicit TR3302Finder(const TServerServices &services, TR3302FinderOptions options = {});
     ~TR3302Finder();
     TR3302Finder(const TR3302Finder &) = delete;
     TR3302Finder &operator=(const TR3302Finder &) = delete;
@@ -80,6 +82,7 @@ private:
     // The socket bound to (address, port), made when missing; nullptr when it cannot be bound.
     const TSocket *Bind(const std::string &address, int port);
 
+    const TServerServices &FServices;
     const TR3302FinderOptions FOptions;
     const std::vector<std::uint8_t> FBroadcastMessage;
     std::vector<TSocket> FSockets;  // closed at destruction

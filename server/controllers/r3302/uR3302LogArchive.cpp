@@ -1,6 +1,7 @@
 #include "server/controllers/r3302/uR3302LogArchive.h"
 
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -31,9 +32,9 @@ struct TArchiveFree {
 
 } // namespace
 
-std::uint64_t MaxLogSize()
+std::uint64_t MaxLogSize(const TServerServices &services)
 {
-    return static_cast<std::uint64_t>(ServerParameters().DownloadSchedule.R3302MaxLogSizeMB) * 1024 * 1024;
+    return static_cast<std::uint64_t>(services.Settings().DownloadSchedule.R3302MaxLogSizeMB) * 1024 * 1024;
 }
 
 std::optional<std::string> ExtractFirstEntry(std::span<const std::uint8_t> bytes, std::uint64_t maxSize)

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class TServerServices;
+
 // A downloaded measurement-log archive that cannot be unpacked: not a zip
 // archive (the zip reader's own message), or a first entry larger than the
 // cap.
@@ -16,8 +18,8 @@ KRO_DECLARE_EXCEPTION(ER3302LogArchiveError, Exception);
 // The zip archives of R3302 measurement logs, read from memory.
 namespace R3302LogArchive {
 
-// The largest log unpacked, in bytes, as the server's settings give it.
-std::uint64_t MaxLogSize();
+// The largest log unpacked, in bytes, as the services' settings give it.
+std::uint64_t MaxLogSize(const TServerServices &services);
 
 // The bytes of the archive's first entry; nothing when the archive holds
 // no entry. An entry of more than `maxSize` bytes is refused before more

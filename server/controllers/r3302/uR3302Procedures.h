@@ -13,6 +13,7 @@ class TR3302Connection;
 class TR3302DownloadSummaryInfoes;
 class TR3302EventDetails;
 class TR3302TriggeredMemoryInfoes;
+class TServerServices;
 class TStringDetails;
 class TStringRTDatas;
 
@@ -28,10 +29,10 @@ struct TR3302Identity {
 
 // The server's whole interface to R3302 controllers: one operation per
 // question, each running one request on the controller's pooled connection
-// (by the controller's key, R3300ID) or on a connection the caller made,
-// and handing the results back in the caller's lists and values. A result
-// list is replaced by the request's records unless an operation says it
-// appends.
+// (by the controller's key, R3300ID, in the pool of the services given) or
+// on a connection the caller made, and handing the results back in the
+// caller's lists and values. A result list is replaced by the request's
+// records unless an operation says it appends.
 //
 // A controller the pool cannot serve raises ER3302ConnectionNotAvailable
 // ("Connection Not Available for:" + site name) before anything is sent;
@@ -47,24 +48,25 @@ public:
     // Real-time readings.
 
     // The data points of the controller's system- and string-level inputs.
-    static void GetRealTimeDataPointsForStrings(int monitorId, const TIntegerList &stringNumbers,
-                                                const TDeviceInputs &deviceInputs, TDataPoints &dataPoints);
+    static void GetRealTimeDataPointsForStrings(const TServerServices &services, int monitorId,
+                                                const TIntegerList &stringNumbers, const TDeviceInputs &deviceInputs,
+                                                TDataPoints &dataPoints);
     // One summary per string asked for that had a reading.
-    static void GetRealTimeForStrings(int monitorId, const TIntegerList &stringNumbers,
+    static void GetRealTimeForStrings(const TServerServices &services, int monitorId, const TIntegerList &stringNumbers,
                                       const TDeviceInputs &deviceInputs, TStringRTDatas &stringRTDatas);
     // The data points of the monoblock- and module-level inputs of the
     // string with that scope id.
-    static void GetRealTimeForMonoblocks(int monitorId, int stringSHID, const TDeviceInputs &deviceInputs,
-                                         TDataPoints &dataPoints);
+    static void GetRealTimeForMonoblocks(const TServerServices &services, int monitorId, int stringSHID,
+                                         const TDeviceInputs &deviceInputs, TDataPoints &dataPoints);
 
     // Limits.
 
     // 0 when the controller answers none.
-    static int GetLimitsVersion(int monitorId);
+    static int GetLimitsVersion(const TServerServices &services, int monitorId);
     // Writes the controller's limits into the inputs in place and appends
     // the key of each input changed; stringNumber -2: every string.
-    static void GetLimits(int monitorId, TDeviceInputs &deviceInputs, TIntegerList &updatedDeviceInputIds,
-                          int stringNumber);
+    static void GetLimits(const TServerServices &services, int monitorId, TDeviceInputs &deviceInputs,
+                          TIntegerList &updatedDeviceInputIds, int stringNumber);
 
     // Configuration and names.
 
@@ -72,30 +74,34 @@ public:
     static void GetConfigurationUsingConnection(TR3302Connection &connection, TDeviceInputs *deviceInputs,
                                                 TR3300MBStringList *strings, TStringDetails *stringDetails,
                                                 TR3302Identity &identity);
-    static void GetConfiguration(int monitorId, TDeviceInputs *deviceInputs, TR3300MBStringList *strings,
-                                 TStringDetails *stringDetails, TR3302Identity &identity);
+    static void GetConfiguration(const TServerServices &services, int monitorId, TDeviceInputs *deviceInputs,
+                                 TR3300MBStringList *strings, TStringDetails *stringDetails, TR3302Identity &identity);
     // Appends the number of every string of the configuration, in order.
-    static void GetStringNumbers(int monitorId, TIntegerList &stringNumbers);
+    static void GetStringNumbers(const TServerServices &services, int monitorId, TIntegerList &stringNumbers);
     // Appends three lines: the software version, the hardware version, "0".
-    static void GetVersionInfo(int monitorId, std::vector<std::string> &lines);
+    static void GetVersionInfo(const TServerServices &services, int monitorId, std::vector<std::string> &lines);
     static void GetSitenameUsingConnection(TR3302Connection &connection, std::string &sitename,
                                            std::string &facilityName);
-    static void GetSitename(int monitorId, std::string &sitename, std::string &facilityName);
+    static void GetSitename(const TServerServices &services, int monitorId, std::string &sitename,
+                            std::string &facilityName);
 
     // Digital inputs, alarms, ohmic measurement.
 
-    static void GetInputStates(int monitorId, TInputStates &inputStates);
-    static void GetInputConfigurations(int monitorId, TInputConfigurations &inputConfigurations);
+    static void GetInputStates(const TServerServices &services, int monitorId, TInputStates &inputStates);
+    static void GetInputConfigurations(const TServerServices &services, int monitorId,
+                                       TInputConfigurations &inputConfigurations);
     // The active alarms, each with the controller's key as R3302ID.
-    static void GetEvents(int monitorId, TR3302EventDetails &eventDetails);
+    static void GetEvents(const TServerServices &services, int monitorId, TR3302EventDetails &eventDetails);
     // Starts an ohmic measurement of the scope id, without a new baseline.
-    static void ForceImpedance(int monitorId, int shId);
+    static void ForceImpedance(const TServerServices &services, int monitorId, int shId);
 
     // Measurement logs.
 
-    static void GetTriggeredIds(int monitorId, TR3302TriggeredMemoryInfoes &triggeredMemoryInfoes);
+    static void GetTriggeredIds(const TServerServices &services, int monitorId,
+                                TR3302TriggeredMemoryInfoes &triggeredMemoryInfoes);
     static void GetTriggerIdsUsingConnection(TR3302Connection &connection,
                                              TR3302TriggeredMemoryInfoes &triggeredMemoryInfoes);
     // One record per string and continuous-log time stamp.
-    static void GetSummaryTimestamps(int monitorId, TR3302DownloadSummaryInfoes &downloadSummaryInfoes);
+    static void GetSummaryTimestamps(const TServerServices &services, int monitorId,
+                                     TR3302DownloadSummaryInfoes &downloadSummaryInfoes);
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/controllers/r3302/uR3302Connection.h"
 #include "server/controllers/r3302/uR3302LogArchive.h"
 #include "server/controllers/r3302/uR3302Request.h"
 
@@ -17,9 +18,12 @@
 class TR3302RequestDownloadEvent : public TR3302Request {
 public:
     // The stream must outlive the request. `maxLogSize` caps the unpacked
-    // entry in bytes.
-    TR3302RequestDownloadEvent(TR3302Connection &connection, std::ostream &saveStream,
-                               std::uint64_t maxLogSize = R3302LogArchive::MaxLogSize())
+    // entry in bytes; without it, the cap of the connection's settings.
+    TR3302RequestDownloadEvent(TR3302Connection &connection, std::ostream &saveStream)
+        : TR3302RequestDownloadEvent(connection, saveStream, R3302LogArchive::MaxLogSize(connection.Services()))
+    {
+    }
+    TR3302RequestDownloadEvent(TR3302Connection &connection, std::ostream &saveStream, std::uint64_t maxLogSize)
         : TR3302Request(connection), FSaveStream(saveStream), FMaxLogSize(maxLogSize)
     {
     }

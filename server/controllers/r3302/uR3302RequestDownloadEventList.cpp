@@ -42,7 +42,7 @@ void TR3302RequestDownloadEventList::DoExecute()
         info.SetStringIndex(stringIndex);
         info.SetMode(mode);
         info.EndUpdate();
-        if (ServerParameters().Log.LogMemories)
+        if (Connection().Services().Settings().Log.LogMemories)
             KroLog("[R3302Download][TR3302RequestDownloadEventList.DoExecute][ListEvent][" + std::to_string(position) +
                        "]:MemoryId:" + std::to_string(position) + " TirggerId:" + std::to_string(fileTimestamp) +
                        " IsBeingWritten:" + (isBeingWritten ? "-1" : "0") + " StringIndex:" +

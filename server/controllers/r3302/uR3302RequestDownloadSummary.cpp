@@ -13,7 +13,7 @@ void TR3302RequestDownloadSummary::SelectSummaries(int stringNumber, const TInte
 void TR3302RequestDownloadSummary::DoExecute()
 {
     FDownloadStream.clear();
-    const bool logging = ServerParameters().Log.LogMemories;
+    const bool logging = Connection().Services().Settings().Log.LogMemories;
     if (FTimestamps.Count() == 0) {
         if (logging)
             KroLog("[R3302Download][TR3302RequestDownloadSummary.DownloadMemory]No Summaries to download!.", kltDebug);

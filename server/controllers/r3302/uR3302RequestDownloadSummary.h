@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uIntegerList.h"
+#include "server/controllers/r3302/uR3302Connection.h"
 #include "server/controllers/r3302/uR3302LogArchive.h"
 #include "server/controllers/r3302/uR3302Request.h"
 
@@ -17,9 +18,12 @@
 class TR3302RequestDownloadSummary : public TR3302Request {
 public:
     // The stream must outlive the request. `maxLogSize` caps the unpacked
-    // entry in bytes.
-    TR3302RequestDownloadSummary(TR3302Connection &connection, std::ostream &saveStream,
-                                 std::uint64_t maxLogSize = R3302LogArchive::MaxLogSize())
+    // entry in bytes; without it, the cap of the connection's settings.
+    TR3302RequestDownloadSummary(TR3302Connection &connection, std::ostream &saveStream)
+        : TR3302RequestDownloadSummary(connection, saveStream, R3302LogArchive::MaxLogSize(connection.Services()))
+    {
+    }
+    TR3302RequestDownloadSummary(TR3302Connection &connection, std::ostream &saveStream, std::uint64_t maxLogSize)
         : TR3302Request(connection), FSaveStream(saveStream), FMaxLogSize(maxLogSize)
     {
     }

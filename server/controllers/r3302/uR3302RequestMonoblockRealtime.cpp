@@ -46,7 +46,7 @@ void TR3302RequestMonoblockRealtime::DoExecute()
 {
     TR3302ResultsGuard results(FData);
     FID = 0;
-    const bool logging = ServerParameters().Log.LogR3302RealTime;
+    const bool logging = Connection().Services().Settings().Log.LogR3302RealTime;
     const auto log = [logging](const std::string &line) {
         if (logging)
             KroLog("[TR3302RequestMonoblockRealtime]:" + line, kltDebug);

@@ -11,10 +11,11 @@ std::string AlarmsURL(bool encrypted, const std::string &host)
 
 } // namespace
 
-TR3302WebConnection::TR3302WebConnection(int r3302Id, const TConnectionInfoSocket &settings,
-                                         TR3302AlarmsQueue &queue, TR3302WebConnectionOptions options)
+TR3302WebConnection::TR3302WebConnection(const TServerServices &services, int r3302Id,
+                                         const TConnectionInfoSocket &settings, TR3302AlarmsQueue &queue,
+                                         TR3302WebConnectionOptions options)
     : FR3302Id(r3302Id), FEncrypted(settings.GetPort() == 443), FURL(AlarmsURL(FEncrypted, settings.GetHost())),
-      FStepPause(options.StepPause), FAlarmsConnection(r3302Id, FURL, settings, queue, std::move(options)),
+      FStepPause(options.StepPause), FAlarmsConnection(services, r3302Id, FURL, settings, queue, std::move(options)),
       FThread("R3302WS " + std::to_string(r3302Id), [this](TKroThread &thread) { Execute(thread); })
 {
     FThread.Start();

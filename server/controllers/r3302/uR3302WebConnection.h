@@ -18,10 +18,10 @@
 // owner.
 class TR3302WebConnection {
 public:
-    // Starts the thread. The settings are copied; the queue must outlive the
-    // object.
-    TR3302WebConnection(int r3302Id, const TConnectionInfoSocket &settings, TR3302AlarmsQueue &queue,
-                        TR3302WebConnectionOptions options);
+    // Starts the thread. The settings are copied; the services and the
+    // queue must outlive the object.
+    TR3302WebConnection(const TServerServices &services, int r3302Id, const TConnectionInfoSocket &settings,
+                        TR3302AlarmsQueue &queue, TR3302WebConnectionOptions options);
     ~TR3302WebConnection();
     TR3302WebConnection(const TR3302WebConnection &) = delete;
     TR3302WebConnection &operator=(const TR3302WebConnection &) = delete;

@@ -241,11 +241,12 @@ struct TR3302WebConnectionAlarms::TSocket {
     }
 };
 
-TR3302WebConnectionAlarms::TR3302WebConnectionAlarms(int monitorId, std::string url,
+TR3302WebConnectionAlarms::TR3302WebConnectionAlarms(const TServerServices &services, int monitorId, std::string url,
                                                      const TConnectionInfoSocket &settings, TR3302AlarmsQueue &queue,
                                                      TR3302WebConnectionOptions options)
-    : FMonitorId(monitorId), FURL(std::move(url)), FConnectionInfoSocket(TConnectionInfoSocket::Create()),
-      FQueue(queue), FOptions(std::move(options)), FLastConnectionCheck(KroClockNow())
+    : FServices(services), FMonitorId(monitorId), FURL(std::move(url)),
+      FConnectionInfoSocket(TConnectionInfoSocket::Create()), FQueue(queue), FOptions(std::move(options)),
+      FLastConnectionCheck(KroClockNow())
 {
     FConnectionInfoSocket->Assign(settings);
     FConnectionInfoSocket->EndUpdate();
@@ -302,7 +303,7 @@ bool TR3302WebConnectionAlarms::CheckR3302SocketConnection()
         return false;
     bool answered = false;
     try {
-        TR3302Connection connection(0, *FConnectionInfoSocket, FOptions.Link);
+        TR3302Connection connection(FServices, 0, *FConnectionInfoSocket, FOptions.Link);
         TR3302RequestEvents request(connection);
         request.Execute();
         answered = true;

@@ -55,9 +55,10 @@ std::optional<TR3302AlarmBatch> ReadR3302AlarmMessage(std::string_view text, int
 class TR3302WebConnectionAlarms {
 public:
     // `url` is "ws://" or "wss://" + host + target. The settings are copied;
-    // the queue must outlive the client.
-    TR3302WebConnectionAlarms(int monitorId, std::string url, const TConnectionInfoSocket &settings,
-                              TR3302AlarmsQueue &queue, TR3302WebConnectionOptions options);
+    // the services and the queue must outlive the client.
+    TR3302WebConnectionAlarms(const TServerServices &services, int monitorId, std::string url,
+                              const TConnectionInfoSocket &settings, TR3302AlarmsQueue &queue,
+                              TR3302WebConnectionOptions options);
     ~TR3302WebConnectionAlarms();
     TR3302WebConnectionAlarms(const TR3302WebConnectionAlarms &) = delete;
     TR3302WebConnectionAlarms &operator=(const TR3302WebConnectionAlarms &) = delete;
@@ -81,6 +82,7 @@ private:
     void TextDataEvent(std::string_view text);
 
     // Constant after construction.
+    const TServerServices &FServices;
     const int FMonitorId;
     const std::string FURL;
     const std::unique_ptr<TConnectionInfoSocket> FConnectionInfoSocket;

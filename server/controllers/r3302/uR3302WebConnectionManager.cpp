@@ -31,10 +31,13 @@ TR3302WebConnectionManager &TR3302WebConnectionManager::Singleton()
 {
     TSingletonHolder &holder = Holder();
     std::lock_guard guard(holder.Lock);
-    if (!holder.Instance)
-        holder.Instance = holder.SingletonClass ? holder.SingletonClass()
+    if (!holder.Instance) {
+        const TServerServices &services = TServerServices::Process();
+        holder.Instance = holder.SingletonClass ? holder.SingletonClass(services)
                                                 : std::make_unique<TR3302WebConnectionManager>(
-                                                      R3302WebConnectionOptionsFromServerParameters(ServerParameters()));
+                                                      services, R3302WebConnectionOptionsFromServerParameters(
+                                                                    services.Settings()));
+    }
     return *holder.Instance;
 }
 
@@ -57,8 +60,10 @@ void TR3302WebConnectionManager::CloseSingleton()
         manager->Stop();
 }
 
-TR3302WebConnectionManager::TR3302WebConnectionManager(TR3302WebConnectionOptions options)
-    : FOptions(std::move(options)), FThread("R3302WSMgr", [this](TKroThread &thread) { Execute(thread); })
+TR3302WebConnectionManager::TR3302WebConnectionManager(const TServerServices &services,
+                                                       TR3302WebConnectionOptions options)
+    : FServices(services), FOptions(std::move(options)),
+      FThread("R3302WSMgr", [this](TKroThread &thread) { Execute(thread); })
 {
     FThread.Start();
 }
@@ -107,7 +112,7 @@ std::vector<TR3302WebConnectionManager::TCandidate> TR3302WebConnectionManager::
     std::vector<TCandidate> candidates;
     if (!FOptions.AlarmWebsocketAllowed)
         return candidates;
-    TCvR3300Mgr &registry = TCvR3300Mgr::Singleton();
+    TCvR3300Mgr &registry = FServices.Controllers();
     {
         TCvR3300List list(registry);
         for (const TCvR3300 *r3300 : list->Records())
@@ -157,11 +162,12 @@ void TR3302WebConnectionManager::CheckConnections()
 void TR3302WebConnectionManager::AddNewConnection(const TCandidate &candidate)
 {
     const std::unique_ptr<TConnectionInfo> settings =
-        TCvR3300Mgr::Singleton().FindConnectionInfo(candidate.ConnectionInfoId);
+        FServices.Controllers().FindConnectionInfo(candidate.ConnectionInfoId);
     const auto *socket = dynamic_cast<const TConnectionInfoSocket *>(settings.get());
     if (!socket)
         return;
-    auto connection = std::make_unique<TR3302WebConnection>(candidate.R3302Id, *socket, FAlarmsQueue, FOptions);
+    auto connection =
+        std::make_unique<TR3302WebConnection>(FServices, candidate.R3302Id, *socket, FAlarmsQueue, FOptions);
     std::lock_guard guard(FLock);
     FWebConnections.push_back(std::move(connection));
 }

@@ -46,7 +46,7 @@ TEST_F(EventMemory, AnArchivedMemorysSamplesAreTimedFromTheHeaderAndLeaveOutTheP
                                  .Info = info, .Samples = samples});
     const auto input = Input<TDeviceInputStringVoltage>(EncodeConnString(2));
     TDeviceInputDataDetails details;
-    TR3300Procedures::GetEventMemory(*input, *Header("F", 5), details);
+    TR3300Procedures::GetEventMemory(Services(), *input, *Header("F", 5), details);
 
     EXPECT_EQ(FramesStarting("247 16 1310"), std::vector<std::string>{"247 16 1310 0203 0002 0005"});
     EXPECT_EQ(FramesStarting("247 4 16"), std::vector<std::string>{"247 4 1600 n80"});
@@ -83,8 +83,8 @@ TEST_F(EventMemory, TheHeadersModeChoosesTheMemoryAndItsKeyTheArchive)
         SCOPED_TRACE(std::string(c.Mode) + " " + std::to_string(c.TriggerId));
         FSimulator.ClearRequests();
         TDeviceInputDataDetails details;
-        const std::string error =
-            ErrorOf([&] { TR3300Procedures::GetEventMemory(*input, *Header(c.Mode, c.TriggerId), details); });
+        const std::string error = ErrorOf(
+            [&] { TR3300Procedures::GetEventMemory(Services(), *input, *Header(c.Mode, c.TriggerId), details); });
         if (c.Load.starts_with("247")) {
             EXPECT_EQ(error, "no error");
             EXPECT_EQ(FramesStarting("247 16 1310"), std::vector<std::string>{c.Load});
@@ -122,7 +122,7 @@ TEST_F(EventMemory, AnUnknownModeOrAnInputWithoutReaderIsRefusedBeforeBorrowing)
         SCOPED_TRACE(c.Mode);
         TDeviceInputDataDetails details;
         const std::string error =
-            ErrorOf([&] { TR3300Procedures::GetEventMemory(*c.Input, *Header(c.Mode, 0), details); });
+            ErrorOf([&] { TR3300Procedures::GetEventMemory(Services(), *c.Input, *Header(c.Mode, 0), details); });
         EXPECT_TRUE(error.starts_with(c.Error)) << error;
     }
     EXPECT_EQ(FSimulator.Requests().size(), 0U);
@@ -133,7 +133,7 @@ TEST_F(EventMemory, TheConnectionIsGivenBackWhenTheReadFails)
     const auto input = Input<TDeviceInputStringVoltage>(EncodeConnString(1));
     FSimulator.SetMemoryLoadStatuses(Slave, {0, 6});
     TDeviceInputDataDetails details;
-    EXPECT_EQ(ErrorOf([&] { TR3300Procedures::GetEventMemory(*input, *Header("B", 0), details); }),
+    EXPECT_EQ(ErrorOf([&] { TR3300Procedures::GetEventMemory(Services(), *input, *Header("B", 0), details); }),
               "ECvR3kGetMemory: Error encountered while attempting to load memory from monitor: String does not exist");
     EXPECT_EQ(details.Count(), 0);
     EXPECT_EQ(Holders(), 0);

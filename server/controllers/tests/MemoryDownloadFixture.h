@@ -58,7 +58,7 @@ protected:
     {
         const TCvMemoryDownloadClass *readerClass = TCvDeviceInputMemoryDownload::GetClass(input.ItemClass());
         EXPECT_NE(readerClass, nullptr) << input.ClassName();
-        std::unique_ptr<TCvDeviceInputMemoryDownload> reader = readerClass->Create(Connection(), Slave);
+        std::unique_ptr<TCvDeviceInputMemoryDownload> reader = readerClass->Create(Services(), Connection(), Slave);
         reader->SetDeviceInput(input);
         return reader;
     }

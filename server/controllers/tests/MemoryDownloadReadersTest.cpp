@@ -152,7 +152,7 @@ TEST_F(MemoryDownloadReaders, EachR3300InputClassHasAReaderOfItsOwnThatReadsOnly
         }
         ASSERT_NE(readerClass, nullptr);
         EXPECT_STREQ(readerClass->ClassName, c.Reader);
-        const auto reader = readerClass->Create(Connection(), Slave);
+        const auto reader = readerClass->Create(Services(), Connection(), Slave);
         EXPECT_EQ(&reader->ReaderClass(), readerClass);
         EXPECT_EQ(ErrorOf([&] { reader->SetDeviceInput(*other); }),
                   std::string("EDeviceInputMemoryDownload: ") + c.Reader +

@@ -61,7 +61,7 @@ protected:
 
     TCvR3300ConnectionMgr &Pool(TCvR3300ConnectionMgrSettings settings = Settings())
     {
-        FPools.push_back(std::make_unique<TCvR3300ConnectionMgr>(settings));
+        FPools.push_back(std::make_unique<TCvR3300ConnectionMgr>(Services(), settings));
         return *FPools.back();
     }
 
@@ -78,7 +78,7 @@ protected:
         });
     }
 
-    static TCommStatMgr &Statistics() { return TCommStatMgr::Singleton(); }
+    static TCommStatMgr &Statistics() { return Services().CommStats(); }
 
     // Pools made last go first.
     std::vector<std::unique_ptr<TCvR3300ConnectionMgr>> FPools;
@@ -418,12 +418,12 @@ TEST_F(R3300PoolTest, TheProcessWidePoolIsMadeByItsSingletonClassAndGoesWithItsC
 {
     const int north = AddR3300("North", AddSocket("10.0.0.5"));
     int made = 0;
-    TCvR3300ConnectionMgr::SetSingletonClass([&] {
+    TCvR3300ConnectionMgr::SetSingletonClass([&](const TServerServices &services) {
         ++made;
-        return std::make_unique<TCvR3300ConnectionMgr>(Settings(false));
+        return std::make_unique<TCvR3300ConnectionMgr>(services, Settings(false));
     });
-    TCvR3300ConnectionMgr &pool = TCvR3300ConnectionMgr::Singleton();
-    EXPECT_EQ(&TCvR3300ConnectionMgr::Singleton(), &pool);
+    TCvR3300ConnectionMgr &pool = Services().R3300Pool();
+    EXPECT_EQ(&Services().R3300Pool(), &pool);
     const std::weak_ptr<TCvModBConnection> connection = TCvR3300ConnectionLease(pool, north).Connection();
     TCvR3300ConnectionMgr::CloseSingleton();
     TCvR3300ConnectionMgr::SetSingletonClass(nullptr);
@@ -439,12 +439,12 @@ TEST_F(R3300PoolTest, ASettingsRecordChangesTheConnectionOnlyInHostPortAndEnable
         info.SetEnabled(true);
     });
     const auto changed = [](int key, const std::function<void(TConnectionInfo &)> &change) {
-        std::unique_ptr<TConnectionInfo> copy = TCvR3300Mgr::Singleton().FindConnectionInfo(key);
+        std::unique_ptr<TConnectionInfo> copy = Registry().FindConnectionInfo(key);
         {
             TItemUpdate bracket(*copy);
             change(*copy);
         }
-        return TCvR3300ConnectionMgr::ConnectionChanged(*copy);
+        return TCvR3300ConnectionMgr::ConnectionChanged(Services(), *copy);
     };
     const auto asSocket = [](TConnectionInfo &info) -> TConnectionInfoSocket & {
         return static_cast<TConnectionInfoSocket &>(info);
@@ -463,13 +463,13 @@ TEST_F(R3300PoolTest, ASettingsRecordChangesTheConnectionOnlyInHostPortAndEnable
 
     auto fresh = TConnectionInfoSocket::Create();
     fresh->EndUpdate();
-    EXPECT_TRUE(TCvR3300ConnectionMgr::ConnectionChanged(*fresh));
+    EXPECT_TRUE(TCvR3300ConnectionMgr::ConnectionChanged(Services(), *fresh));
     auto unknown = TConnectionInfoSocket::Create();
     unknown->SetConnectionInfoID(999);
     unknown->EndUpdate();
-    EXPECT_FALSE(TCvR3300ConnectionMgr::ConnectionChanged(*unknown));
+    EXPECT_FALSE(TCvR3300ConnectionMgr::ConnectionChanged(Services(), *unknown));
     auto otherKind = TConnectionInfoComPort::Create();
     otherKind->SetConnectionInfoID(socket);
     otherKind->EndUpdate();
-    EXPECT_TRUE(TCvR3300ConnectionMgr::ConnectionChanged(*otherKind));
+    EXPECT_TRUE(TCvR3300ConnectionMgr::ConnectionChanged(Services(), *otherKind));
 }

@@ -124,7 +124,7 @@ TEST_F(MemoryProcedures, MemoryStateByTheControllersState)
     for (const auto &c : cases) {
         SetChargeInfo(c.State, 3, 4);
         TMemoryInfo info;
-        TR3300Procedures::GetMemoryState(FR3300, 1, 0, 4, info);
+        TR3300Procedures::GetMemoryState(Services(), FR3300, 1, 0, 4, info);
         EXPECT_EQ(info.State, c.Expected) << c.State;
         EXPECT_EQ(info.Position, 3) << c.State;
         EXPECT_EQ(info.Trigid, 4) << c.State;
@@ -133,7 +133,7 @@ TEST_F(MemoryProcedures, MemoryStateByTheControllersState)
     // A memory the controller has not set up: the state alone.
     SetChargeInfo(32, 3, 4);
     TMemoryInfo unset;
-    TR3300Procedures::GetMemoryState(FR3300, 1, 0, 4, unset);
+    TR3300Procedures::GetMemoryState(Services(), FR3300, 1, 0, 4, unset);
     EXPECT_EQ(unset.State, msInvalid);
     EXPECT_EQ(unset.Position, 0);
     EXPECT_EQ(unset.Trigid, 0);
@@ -145,10 +145,10 @@ TEST_F(MemoryProcedures, LoadErrorsWithoutRetryAreLoggedAndGiveNoInformation)
     TLogCapture log;
     SetChargeInfo(MS_Triggered_Full);
     FSimulator.SetMemoryLoadStatuses(247, {6});
-    EXPECT_EQ(TR3300Procedures::GetInternalMemoryInfo(FR3300, 3, MT_Recharge, 0), nullptr);
+    EXPECT_EQ(TR3300Procedures::GetInternalMemoryInfo(Services(), FR3300, 3, MT_Recharge, 0), nullptr);
     TMemoryInfo info;
     info.State = msComplete;
-    TR3300Procedures::GetMemoryState(FR3300, 3, 0, 0, info);
+    TR3300Procedures::GetMemoryState(Services(), FR3300, 3, 0, 0, info);
     EXPECT_EQ(info.State, msInvalid);
     const std::vector<TLogCapture::TLine> lines = TLogCapture::Containing("String 3. ");
     ASSERT_EQ(lines.size(), 2u);
@@ -157,7 +157,7 @@ TEST_F(MemoryProcedures, LoadErrorsWithoutRetryAreLoggedAndGiveNoInformation)
 
     // One worth trying again reaches the caller.
     FSimulator.SetMemoryLoadStatuses(247, {3});
-    EXPECT_EQ(ErrorOf([&] { TR3300Procedures::GetMemoryState(FR3300, 3, 0, 0, info); }),
+    EXPECT_EQ(ErrorOf([&] { TR3300Procedures::GetMemoryState(Services(), FR3300, 3, 0, 0, info); }),
               "ECvR3kGetMemory: Error encountered while attempting to load memory from monitor: Monitor Offline "
               "Error");
     EXPECT_EQ(Holders(), 0);
@@ -189,7 +189,7 @@ TEST_F(MemoryProcedures, DeletingAMemoryOnlyOnceItIsReady)
             {{.TriggerId = 5, .Start = "2025-03-01 00:00:00", .State = MS_Triggered_Full},
              {.TriggerId = 6, .Start = "2025-03-02 00:00:00", .State = MS_Triggered_Logging}});
         FSimulator.ClearRequests();
-        EXPECT_EQ(TR3300Procedures::DeleteMemory(FR3300, c.Type, 1, c.TrigId), c.Result);
+        EXPECT_EQ(TR3300Procedures::DeleteMemory(Services(), FR3300, c.Type, 1, c.TrigId), c.Result);
         const TFrames frames = Frames();
         const auto deletes = std::count_if(frames.begin(), frames.end(), [](const std::string &frame) {
             return frame.find(" 1A0") != std::string::npos || frame.find(" 7805") != std::string::npos;
@@ -211,7 +211,7 @@ TEST_F(MemoryProcedures, DeletingAMemoryOnlyOnceItIsReady)
 TEST_F(MemoryProcedures, ALoneCapacityMemoryThatIsNotCompleteStays)
 {
     FSimulator.SetCapacityMemories(247, 1, {{.TriggerId = 6, .Start = "2025-03-02 00:00:00", .State = 1}});
-    EXPECT_FALSE(TR3300Procedures::DeleteMemory(FR3300, 1, 1, 0));
+    EXPECT_FALSE(TR3300Procedures::DeleteMemory(Services(), FR3300, 1, 1, 0));
     EXPECT_FALSE(HasWrite("247 6"));
 }
 
@@ -221,7 +221,7 @@ TEST_F(MemoryProcedures, ArchiveIdsOfTheCapacityMemories)
     FSimulator.SetMemory(247, {.Type = CapacityType, .Channel = 2, .Info = InfoRegs(2, 3, 9)});
     for (const bool zeroLast : {true, false}) {
         TIntegerList ids;
-        TR3300Procedures::GetCapacityMemoryTrigIDs(FR3300, 2, ids, zeroLast);
+        TR3300Procedures::GetCapacityMemoryTrigIDs(Services(), FR3300, 2, ids, zeroLast);
         EXPECT_EQ(Values(ids), (std::vector<int>{4, 7, zeroLast ? 0 : 9}));
     }
 }
@@ -239,7 +239,7 @@ TEST_F(MemoryProcedures, AChargeHeaderOnlyForAMemoryWithSamples)
         SCOPED_TRACE(c.State);
         SetChargeInfo(c.State, c.Position);
         TDeviceInputDataHeaders headers;
-        TR3300Procedures::GetChargeMemoryHeader(*input, headers);
+        TR3300Procedures::GetChargeMemoryHeader(Services(), *input, headers);
         if (!*c.Mode) {
             EXPECT_EQ(headers.Count(), 0);
             continue;
@@ -267,7 +267,7 @@ TEST_F(MemoryProcedures, CapacityHeadersKeyedByArchiveIdSkippingAStateTheyCannot
                                     {.TriggerId = 8, .Start = "2025-03-03 00:00:00", .State = MS_Triggered_Logging}});
     TLogCapture log;
     TDeviceInputDataHeaders headers;
-    TR3300Procedures::GetCapacityMemoryHeaders(*StringInput(), headers);
+    TR3300Procedures::GetCapacityMemoryHeaders(Services(), *StringInput(), headers);
     // The newest memory is the current one, read and keyed as 0.
     EXPECT_EQ(KeysAndModes(headers), (std::vector<std::pair<int, std::string>>{{5, "F"}, {0, "E"}}));
     EXPECT_EQ(FormatDateTime("yyyy-mm-dd", headers.GetItem(0)->GetStartDate()), "2025-03-01");
@@ -287,7 +287,7 @@ TEST_F(MemoryProcedures, CapacityHeadersWalkTheArchiveIdsReadBeforeTheWalk)
     FSimulator.SetMemory(247, {.Type = CapacityType, .Channel = 1, .TriggerId = 7, .Info = InfoRegs(2, 3, 0)});
     FSimulator.SetMemoryArchiveIds(247, CapacityType, 1, {8, 7, 5});
     TDeviceInputDataHeaders headers;
-    TR3300Procedures::GetCapacityMemoryHeaders(*StringInput(), headers);
+    TR3300Procedures::GetCapacityMemoryHeaders(Services(), *StringInput(), headers);
     EXPECT_EQ(KeysAndModes(headers), (std::vector<std::pair<int, std::string>>{{5, "F"}, {7, "F"}, {0, "F"}}));
     EXPECT_EQ(FormatDateTime("yyyy-mm-dd", headers.GetItem(1)->GetStartDate()), "2025-03-04");
     EXPECT_EQ(FormatDateTime("yyyy-mm-dd", headers.GetItem(2)->GetStartDate()), "2025-03-03");

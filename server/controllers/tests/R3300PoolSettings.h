@@ -11,12 +11,12 @@
 // test runs. The caller clears the class again once the pool is closed.
 inline void UseTestR3300Pool()
 {
-    TCvR3300ConnectionMgr::SetSingletonClass([] {
+    TCvR3300ConnectionMgr::SetSingletonClass([](const TServerServices &services) {
         TCvR3300ConnectionMgrSettings settings;
         settings.Link.Retries = 1;
         settings.ConnectStartDelay = std::chrono::milliseconds(0);
         settings.ConnectPassInterval = std::chrono::milliseconds(10);
         settings.StatisticsInterval = std::chrono::hours(1);
-        return std::make_unique<TCvR3300ConnectionMgr>(settings);
+        return std::make_unique<TCvR3300ConnectionMgr>(services, settings);
     });
 }

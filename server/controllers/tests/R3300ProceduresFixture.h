@@ -40,7 +40,7 @@ protected:
         UnRegisterModBTransports();
     }
 
-    static TCvR3300ConnectionMgr &Pool() { return TCvR3300ConnectionMgr::Singleton(); }
+    static TCvR3300ConnectionMgr &Pool() { return Services().R3300Pool(); }
 
     // The controller reports these versions and the connection has learnt
     // them, so that the frames that follow are the procedures' own.

@@ -16,6 +16,8 @@
 #include "server/controllers/r3300/uCvR3kDetectedMonoblocks.h"
 #include "server/controllers/r3300/uModbusRtti.h"
 #include "server/controllers/r3300/uR3300Procedures.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uFakeClock.h"
 #include "testing/uLogCapture.h"
 
@@ -27,6 +29,13 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// The services over the process's settings: the fixture's registry and pool.
+const TServerServices &Services()
+{
+    static const TServerServices services(ServerParameters());
+    return services;
+}
 
 // How the controller fails the first request of a procedure.
 enum class TFailure { Silence, ExceptionReply, UnknownController };
@@ -68,179 +77,189 @@ const TProcedure Procedures[] = {
     {"GetVersionInfo", TSwallows::Nothing,
      [](int id) {
          std::vector<std::string> lines;
-         TR3300Procedures::GetVersionInfo(id, lines);
+         TR3300Procedures::GetVersionInfo(Services(), id, lines);
      }},
-    {"BbusVersion", TSwallows::Nothing, [](int id) { TR3300Procedures::BbusVersion(id); }},
-    {"HasImpedanceMeasurements", TSwallows::Nothing, [](int id) { TR3300Procedures::HasImpedanceMeasurements(id); }},
-    {"GetMaintenanceFlag", TSwallows::Nothing, [](int id) { TR3300Procedures::GetMaintenanceFlag(id); }, true},
+    {"BbusVersion", TSwallows::Nothing, [](int id) { TR3300Procedures::BbusVersion(Services(), id); }},
+    {"HasImpedanceMeasurements", TSwallows::Nothing,
+     [](int id) { TR3300Procedures::HasImpedanceMeasurements(Services(), id); }},
+    {"GetMaintenanceFlag", TSwallows::Nothing, [](int id) { TR3300Procedures::GetMaintenanceFlag(Services(), id); },
+     true},
     {"GetSitename", TSwallows::Nothing,
      [](int id) {
          std::string name;
-         TR3300Procedures::GetSitename(id, name);
+         TR3300Procedures::GetSitename(Services(), id, name);
      }},
-    {"UpdateSitename", TSwallows::Everything, [](int id) { TR3300Procedures::UpdateSitename(id, "North"); }},
-    {"SaveR3300Cfg", TSwallows::Nothing, [](int id) { TR3300Procedures::SaveR3300Cfg(id); }, true},
-    {"CheckAllStringsAreFloat", TSwallows::Nothing, [](int id) { TR3300Procedures::CheckAllStringsAreFloat(id); }},
+    {"UpdateSitename", TSwallows::Everything,
+     [](int id) { TR3300Procedures::UpdateSitename(Services(), id, "North"); }},
+    {"SaveR3300Cfg", TSwallows::Nothing, [](int id) { TR3300Procedures::SaveR3300Cfg(Services(), id); }, true},
+    {"CheckAllStringsAreFloat", TSwallows::Nothing,
+     [](int id) { TR3300Procedures::CheckAllStringsAreFloat(Services(), id); }},
     {"GetConfiguredStrings", TSwallows::Nothing,
      [](int id) {
          TR3300MBStringList strings;
-         TR3300Procedures::GetConfiguredStrings(id, strings);
+         TR3300Procedures::GetConfiguredStrings(Services(), id, strings);
      }},
-    {"GetTime", TSwallows::Nothing, [](int id) { TR3300Procedures::GetTime(id); }},
-    {"SetTime", TSwallows::Nothing, [](int id) { TR3300Procedures::SetTime(id, TDateTime{45000}); }},
-    {"GetNofiticationConfig", TSwallows::Nothing, [](int id) { TR3300Procedures::GetNofiticationConfig(id); }},
+    {"GetTime", TSwallows::Nothing, [](int id) { TR3300Procedures::GetTime(Services(), id); }},
+    {"SetTime", TSwallows::Nothing, [](int id) { TR3300Procedures::SetTime(Services(), id, TDateTime{45000}); }},
+    {"GetNofiticationConfig", TSwallows::Nothing,
+     [](int id) { TR3300Procedures::GetNofiticationConfig(Services(), id); }},
     {"SetNofiticationConfig", TSwallows::Nothing,
-     [](int id) { TR3300Procedures::SetNofiticationConfig(id, {true, false}); }},
+     [](int id) {
+         TR3300Procedures::SetNofiticationConfig(Services(), id, {true, false});
+     }},
     {"GetStringVoltageLimits", TSwallows::Nothing,
      [](int id) {
          TR3300StrVLimit limits;
-         TR3300Procedures::GetStringVoltageLimits(id, 1, limits);
+         TR3300Procedures::GetStringVoltageLimits(Services(), id, 1, limits);
      }},
     {"GetStringCurrentLimits", TSwallows::Nothing,
      [](int id) {
          TR3300StrILimit limits;
-         TR3300Procedures::GetStringCurrentLimits(id, 1, limits);
+         TR3300Procedures::GetStringCurrentLimits(Services(), id, 1, limits);
      }},
     {"GetStringTempLimits", TSwallows::Nothing,
      [](int id) {
          TR3300InputLimit limits;
-         TR3300Procedures::GetStringTempLimits(id, 1, limits);
+         TR3300Procedures::GetStringTempLimits(Services(), id, 1, limits);
      }},
     {"GetSiteLimits", TSwallows::Nothing,
      [](int id) {
          TStringLimits limits;
-         TR3300Procedures::GetSiteLimits(id, Strings(), limits);
+         TR3300Procedures::GetSiteLimits(Services(), id, Strings(), limits);
      }},
     {"GetMBLimitsTable", TSwallows::Nothing,
      [](int id) {
          TMBLimitsTable table;
-         TR3300Procedures::GetMBLimitsTable(id, table);
+         TR3300Procedures::GetMBLimitsTable(Services(), id, table);
      }},
     {"GetMonoblockLimits", TSwallows::Nothing,
      [](int id) {
          TR3300InputLimit limit;
-         TR3300Procedures::GetMonoblockLimits(id, 1, 2, TMBLimitsTable{}, limit);
+         TR3300Procedures::GetMonoblockLimits(Services(), id, 1, 2, TMBLimitsTable{}, limit);
      }},
     {"GetMBConfigurationEx", TSwallows::Nothing,
      [](int id) {
          TMBConfig config;
-         TR3300Procedures::GetMBConfigurationEx(id, 1, config);
+         TR3300Procedures::GetMBConfigurationEx(Services(), id, 1, config);
      }},
     {"GetImpedanceTableLimits", TSwallows::Nothing,
      [](int id) {
          TIntegerItems items;
-         TR3300Procedures::GetImpedanceTableLimits(id, items);
+         TR3300Procedures::GetImpedanceTableLimits(Services(), id, items);
      }},
-    {"GetStringModeEnum", TSwallows::Nothing, [](int id) { TR3300Procedures::GetStringModeEnum(id, 1); }},
+    {"GetStringModeEnum", TSwallows::Nothing, [](int id) { TR3300Procedures::GetStringModeEnum(Services(), id, 1); }},
     {"GetStringMode", TSwallows::Nothing,
      [](int id) {
          std::string text;
-         TR3300Procedures::GetStringMode(id, 1, text);
+         TR3300Procedures::GetStringMode(Services(), id, 1, text);
      }},
     {"GetStringRTData", TSwallows::Nothing,
      [](int id) {
          TStringRTDatas records;
-         TR3300Procedures::GetStringRTData(id, Strings(), records);
+         TR3300Procedures::GetStringRTData(Services(), id, Strings(), records);
      }},
     {"GetStringRTDataWithoutStates", TSwallows::Nothing,
      [](int id) {
          TStringRTDatas records;
-         TR3300Procedures::GetStringRTDataWithoutStates(id, Strings(), records);
+         TR3300Procedures::GetStringRTDataWithoutStates(Services(), id, Strings(), records);
      }},
     {"GetStringRTData of one record", TSwallows::Nothing,
      [](int id) {
          const std::unique_ptr<TStringRTData> record = TStringRTData::Create();
          record->SetStringNum(1);
          record->EndUpdate();
-         TR3300Procedures::GetStringRTData(id, *record);
+         TR3300Procedures::GetStringRTData(Services(), id, *record);
      }},
     {"GetRealTimeDataPointsForStrings", TSwallows::Nothing,
      [](int id) {
          TDeviceInputs inputs;
          TDataPoints points;
-         TR3300Procedures::GetRealTimeDataPointsForStrings(id, Strings(), inputs, points);
+         TR3300Procedures::GetRealTimeDataPointsForStrings(Services(), id, Strings(), inputs, points);
      }},
     {"GetMBRTData", TSwallows::Nothing,
      [](int id) {
          TMonoblockRTDatas records;
-         TR3300Procedures::GetMBRTData(id, 1, records);
+         TR3300Procedures::GetMBRTData(Services(), id, 1, records);
      }},
     {"GetMBRealTimeRegister", TSwallows::Nothing,
      [](int id) {
          std::array<std::uint16_t, TCvR3kMBRealTime::RegisterCount> registers{};
-         TR3300Procedures::GetMBRealTimeRegister(id, 1, 0, Strings(), registers, false);
+         TR3300Procedures::GetMBRealTimeRegister(Services(), id, 1, 0, Strings(), registers, false);
      }},
     {"GetDetectedModules", TSwallows::RequestErrors,
-     [](int id) { TR3300Procedures::GetDetectedModules(id, 247, 1, 1, 4); }, true},
+     [](int id) { TR3300Procedures::GetDetectedModules(Services(), id, 247, 1, 1, 4); }, true},
     {"GetModuleMappingInfoes", TSwallows::RequestErrors,
      [](int id) {
          TModuleMappingInfoes infoes;
-         TR3300Procedures::GetModuleMappingInfoes(id, 247, 1, 1, 4, infoes);
+         TR3300Procedures::GetModuleMappingInfoes(Services(), id, 247, 1, 1, 4, infoes);
      }},
     {"GetAlarmStatusIds", TSwallows::Nothing,
      [](int id) {
          TIntegerList list;
-         TR3300Procedures::GetAlarmStatusIds(id, list);
+         TR3300Procedures::GetAlarmStatusIds(Services(), id, list);
      },
      true},
     {"GetAlarmDetailsById", TSwallows::Nothing,
      [](int id) {
          const std::unique_ptr<TMonitorAlarmDetail> detail = TMonitorAlarmDetail::Create();
          detail->EndUpdate();
-         TR3300Procedures::GetAlarmDetailsById(id, 3, *detail);
+         TR3300Procedures::GetAlarmDetailsById(Services(), id, 3, *detail);
      }},
-    {"ClearAlarmByIndex", TSwallows::NoConnection, [](int id) { TR3300Procedures::ClearAlarmByIndex(id, 3); },
-     true},
+    {"ClearAlarmByIndex", TSwallows::NoConnection,
+     [](int id) { TR3300Procedures::ClearAlarmByIndex(Services(), id, 3); }, true},
     {"GetOnlineMonitors", TSwallows::Nothing,
      [](int id) {
          TIntegerList list;
-         TR3300Procedures::GetOnlineMonitors(id, list);
+         TR3300Procedures::GetOnlineMonitors(Services(), id, list);
      }},
     {"GetInputs", TSwallows::Nothing,
      [](int id) {
          TInputStates states;
-         TR3300Procedures::GetInputs(id, states);
+         TR3300Procedures::GetInputs(Services(), id, states);
      }},
     {"GetInputConfiguration", TSwallows::Nothing,
      [](int id) {
          TInputConfigurations configurations;
-         TR3300Procedures::GetInputConfiguration(id, 2, configurations);
+         TR3300Procedures::GetInputConfiguration(Services(), id, 2, configurations);
      }},
     {"ReadInputDescription", TSwallows::Nothing,
      [](int id) {
          std::string text;
-         TR3300Procedures::ReadInputDescription(id, 2, text);
+         TR3300Procedures::ReadInputDescription(Services(), id, 2, text);
      }},
     {"GetInternalMemoryInfo", TSwallows::Nothing,
-     [](int id) { TR3300Procedures::GetInternalMemoryInfo(id, 1, MT_Recharge, 0); }},
+     [](int id) { TR3300Procedures::GetInternalMemoryInfo(Services(), id, 1, MT_Recharge, 0); }},
     {"GetMemoryState", TSwallows::Nothing,
      [](int id) {
          TMemoryInfo info;
-         TR3300Procedures::GetMemoryState(id, 1, 0, 0, info);
+         TR3300Procedures::GetMemoryState(Services(), id, 1, 0, 0, info);
      }},
     {"GetCapacityMemoryTrigIDs", TSwallows::Nothing,
      [](int id) {
          TIntegerList list;
-         TR3300Procedures::GetCapacityMemoryTrigIDs(id, 1, list, true);
+         TR3300Procedures::GetCapacityMemoryTrigIDs(Services(), id, 1, list, true);
      }},
     {"GetCapacityMemoryHeaders", TSwallows::Nothing,
      [](int id) {
          TDeviceInputDataHeaders headers;
-         TR3300Procedures::GetCapacityMemoryHeaders(*StringInput(id), headers);
+         TR3300Procedures::GetCapacityMemoryHeaders(Services(), *StringInput(id), headers);
      }},
     {"GetChargeMemoryHeader", TSwallows::Nothing,
      [](int id) {
          TDeviceInputDataHeaders headers;
-         TR3300Procedures::GetChargeMemoryHeader(*StringInput(id), headers);
+         TR3300Procedures::GetChargeMemoryHeader(Services(), *StringInput(id), headers);
      }},
-    {"DeleteMemory", TSwallows::Everything, [](int id) { TR3300Procedures::DeleteMemory(id, 2, 1, 0); }, true},
-    {"ForceImpedance of a monoblock", TSwallows::Nothing, [](int id) { TR3300Procedures::ForceImpedance(id, 1, 1); }},
-    {"ForceImpedance of a string", TSwallows::Nothing, [](int id) { TR3300Procedures::ForceImpedance(id, 1, 2); }},
+    {"DeleteMemory", TSwallows::Everything, [](int id) { TR3300Procedures::DeleteMemory(Services(), id, 2, 1, 0); },
+     true},
+    {"ForceImpedance of a monoblock", TSwallows::Nothing,
+     [](int id) { TR3300Procedures::ForceImpedance(Services(), id, 1, 1); }},
+    {"ForceImpedance of a string", TSwallows::Nothing,
+     [](int id) { TR3300Procedures::ForceImpedance(Services(), id, 1, 2); }},
     {"ReadImpedanceTime", TSwallows::Nothing,
      [](int id) {
          TDateTime time;
          float temperature = 0;
-         TR3300Procedures::ReadImpedanceTime(id, 1, time, temperature);
+         TR3300Procedures::ReadImpedanceTime(Services(), id, 1, time, temperature);
      }},
 };
 
@@ -340,7 +359,7 @@ TEST_F(R3300ProceduresTest, AControllerLeavingTheRegistryMidwayFailsTheProcedure
     FSimulator.Script({.Function = 4, .DelayMs = 500});
     TLogCapture log;
     bool deleted = true;
-    std::thread deleting([&] { deleted = TR3300Procedures::DeleteMemory(FR3300, 0, 1, 0); });
+    std::thread deleting([&] { deleted = TR3300Procedures::DeleteMemory(Services(), FR3300, 0, 1, 0); });
     const bool asked = WaitFor([&] {
         for (const TR3300Request &request : FSimulator.Requests())
             if (request.Function == 4)

@@ -168,9 +168,9 @@ TEST(R3300ProcedureHelpers, SensorsAreConfiguredOnALanSlaveAtAChannel)
 TEST_F(Procedures, ModbusAddressComesFromTheRegistry)
 {
     const int behind = AddR3300("Behind", FLink, 5);
-    EXPECT_EQ(TR3300Procedures::ModbusAddr(FR3300), 247);
-    EXPECT_EQ(TR3300Procedures::ModbusAddr(behind), 5);
-    EXPECT_EQ(ErrorOf([] { TR3300Procedures::ModbusAddr(4711); }),
+    EXPECT_EQ(TR3300Procedures::ModbusAddr(Services(), FR3300), 247);
+    EXPECT_EQ(TR3300Procedures::ModbusAddr(Services(), behind), 5);
+    EXPECT_EQ(ErrorOf([] { TR3300Procedures::ModbusAddr(Services(), 4711); }),
               "ER3300Procedures: R3300 ID=4711. Unable to retrieve ModbusAddress from TCvR3300Mgr.");
 }
 
@@ -199,7 +199,7 @@ TEST_F(Procedures, MonoblockLimitsComeFromTheTableEntryOfTheModesIndex)
         config[7] = c.Float;
         FSimulator.SetSelectedRegisters(247, 0x1010, 12, TBank::Holding, 0x1011, config);
         TR3300InputLimit limit{7, 7};
-        TR3300Procedures::GetMonoblockLimits(FR3300, 12, c.Mode, table, limit);
+        TR3300Procedures::GetMonoblockLimits(Services(), FR3300, 12, c.Mode, table, limit);
         EXPECT_EQ(limit.Low, c.Low) << c.Mode << " " << c.ChgDis << " " << c.Float;
         EXPECT_EQ(limit.High, c.High) << c.Mode << " " << c.ChgDis << " " << c.Float;
     }
@@ -217,7 +217,7 @@ TEST_F(Procedures, TheMonoblockLimitTableIsReadAsMinimumAndMaximumPairs)
     regs[2] = regs[3] = 0xFFFF; // entry 2 not set
     FSimulator.SetHoldingRegisters(247, 0x08A0, regs);
     TMBLimitsTable table;
-    TR3300Procedures::GetMBLimitsTable(FR3300, table);
+    TR3300Procedures::GetMBLimitsTable(Services(), FR3300, table);
     EXPECT_FLOAT_EQ(table.Entry(1).Low, 11.001f);
     EXPECT_FLOAT_EQ(table.Entry(1).High, 13.001f);
     EXPECT_EQ(table.Entry(2).Low, NoValue);
@@ -245,7 +245,7 @@ TEST_F(Procedures, ImpedanceTableAlwaysHas32Items)
         if (!c.Table.empty())
             FSimulator.SetHoldingRegisters(247, 0xD000, c.Table);
         TIntegerItems items;
-        TR3300Procedures::GetImpedanceTableLimits(FR3300, items);
+        TR3300Procedures::GetImpedanceTableLimits(Services(), FR3300, items);
         ASSERT_EQ(items.Count(), 32);
         EXPECT_EQ(items.GetItem(0)->GetIntegerItemID(), c.Id0);
         EXPECT_EQ(items.GetItem(0)->GetValue(), c.Limit0);
@@ -270,7 +270,7 @@ TEST_F(Procedures, SiteLimitsCopyTheTransducersOnlyWhereTheStringHasThem)
     strings.Add(1);
     strings.Add(2);
     TStringLimits limits;
-    TR3300Procedures::GetSiteLimits(FR3300, strings, limits);
+    TR3300Procedures::GetSiteLimits(Services(), FR3300, strings, limits);
     ASSERT_EQ(limits.Count(), 2);
 
     const TStringLimit &with = *limits.GetItem(0);
@@ -315,7 +315,7 @@ TEST_F(Procedures, StringLimitsOfOneStringAndTheChannelErrorWithoutATransducer)
     SetTempSensor(3, 40, 5);
 
     TR3300StrVLimit voltage;
-    TR3300Procedures::GetStringVoltageLimits(FR3300, 1, voltage);
+    TR3300Procedures::GetStringVoltageLimits(Services(), FR3300, 1, voltage);
     EXPECT_FLOAT_EQ(voltage.Low, 52);
     EXPECT_FLOAT_EQ(voltage.High, 56);
     EXPECT_FLOAT_EQ(voltage.FloatMin, 54);
@@ -323,22 +323,22 @@ TEST_F(Procedures, StringLimitsOfOneStringAndTheChannelErrorWithoutATransducer)
     EXPECT_FLOAT_EQ(voltage.MBMinIdleV, 11.8f);
 
     TR3300StrILimit current;
-    TR3300Procedures::GetStringCurrentLimits(FR3300, 1, current);
+    TR3300Procedures::GetStringCurrentLimits(Services(), FR3300, 1, current);
     EXPECT_FLOAT_EQ(current.Charge, 30.5f);
     EXPECT_FLOAT_EQ(current.Discharge, -80.25f);
     EXPECT_FLOAT_EQ(current.Float, 2.5f);
     EXPECT_FLOAT_EQ(current.DischargeThreshold, -1.5f);
     TR3300InputLimit temperature;
-    TR3300Procedures::GetStringTempLimits(FR3300, 1, temperature);
+    TR3300Procedures::GetStringTempLimits(Services(), FR3300, 1, temperature);
     EXPECT_EQ(temperature.High, 40);
     EXPECT_EQ(temperature.Low, 5);
 
     current = {1, 1, 1, 1};
-    EXPECT_EQ(ErrorOf([&] { TR3300Procedures::GetStringCurrentLimits(FR3300, 2, current); }),
+    EXPECT_EQ(ErrorOf([&] { TR3300Procedures::GetStringCurrentLimits(Services(), FR3300, 2, current); }),
               "EInvalidCurrentTransducerChannel: Invalid Current Transducer Channel");
     EXPECT_EQ(current.Charge, NoValue);
     temperature = {1, 1};
-    EXPECT_EQ(ErrorOf([&] { TR3300Procedures::GetStringTempLimits(FR3300, 2, temperature); }),
+    EXPECT_EQ(ErrorOf([&] { TR3300Procedures::GetStringTempLimits(Services(), FR3300, 2, temperature); }),
               "EInvalidTempTransducerChannel: Invalid Temperature Sensor Channel");
     EXPECT_EQ(temperature.High, NoValue);
     EXPECT_EQ(Holders(), 0);
@@ -354,7 +354,7 @@ TEST_F(Procedures, ConfiguredStringsInStringOrder)
     SetString(2, {.CurrentLoc = 1, .CurrentR3300 = 2, .TempLoc = 4, .TempR3300 = 3, .StartMB = 5, .EndMB = 28});
     SetString(16, {.StartMB = 29, .EndMB = 30});
     TR3300MBStringList strings;
-    TR3300Procedures::GetConfiguredStrings(FR3300, strings);
+    TR3300Procedures::GetConfiguredStrings(Services(), FR3300, strings);
     ASSERT_EQ(strings.Count(), 2);
     const TR3300MBString &first = *strings.GetItem(0);
     EXPECT_EQ(first.GetNumber(), 2);
@@ -380,7 +380,7 @@ TEST_F(Procedures, StringRealTimeRecordsInListOrderWithTheirStates)
     for (const int s : {3, 1, 3})
         strings.Add(s);
     TStringRTDatas records;
-    TR3300Procedures::GetStringRTData(FR3300, strings, records);
+    TR3300Procedures::GetStringRTData(Services(), FR3300, strings, records);
     ASSERT_EQ(records.Count(), 3);
     const struct {
         int String;
@@ -409,7 +409,7 @@ TEST_F(Procedures, StringRealTimeRecordsInListOrderWithTheirStates)
     EXPECT_EQ(Frames(), (TFrames{"247 4 1005 n4", "247 4 1240 n32", "247 4 1200 n32", "247 4 1240 n32"}));
 
     TStringRTDatas without;
-    TR3300Procedures::GetStringRTDataWithoutStates(FR3300, strings, without);
+    TR3300Procedures::GetStringRTDataWithoutStates(Services(), FR3300, strings, without);
     ASSERT_EQ(without.Count(), 3);
     EXPECT_EQ(without.GetItem(1)->GetMode(), "");
     EXPECT_DOUBLE_EQ(without.GetItem(1)->GetVoltage(), 54);
@@ -419,7 +419,7 @@ TEST_F(Procedures, StringRealTimeRecordsInListOrderWithTheirStates)
     one->SetStringNum(1);
     one->SetMode("Kept");
     one->EndUpdate();
-    TR3300Procedures::GetStringRTData(FR3300, *one);
+    TR3300Procedures::GetStringRTData(Services(), FR3300, *one);
     EXPECT_EQ(one->GetR3300ID(), FR3300);
     EXPECT_EQ(one->GetMode(), "Kept");
     EXPECT_DOUBLE_EQ(one->GetCurrent(), 2.5);
@@ -458,7 +458,7 @@ TEST_F(Procedures, DataPointsByDeviceTypeForEachListingOfTheirString)
     for (const int s : {1, 2, 1})
         strings.Add(s);
     TDataPoints points;
-    TR3300Procedures::GetRealTimeDataPointsForStrings(FR3300, strings, inputs, points);
+    TR3300Procedures::GetRealTimeDataPointsForStrings(Services(), FR3300, strings, inputs, points);
 
     const struct {
         int Input, Type, String;
@@ -490,7 +490,7 @@ TEST_F(Procedures, MonoblockRealTimeRecordsForTenMonoblocks)
     }
     FSimulator.SetMBStats(247, 21, block);
     TMonoblockRTDatas records;
-    TR3300Procedures::GetMBRTData(FR3300, 21, records);
+    TR3300Procedures::GetMBRTData(Services(), FR3300, 21, records);
     ASSERT_EQ(records.Count(), 10);
     for (int j = 0; j < 10; ++j) {
         const TMonoblockRTData &record = *records.GetItem(j);
@@ -509,7 +509,7 @@ TEST_F(Procedures, ModuleMappingsPlaceEachMonoblockAndAFailureIsOnlyLogged)
     Identify(LaterHardware, CurrentSoftware);
     FSimulator.SetMonoblockMappings(247, 1, {{0, 1}, {0, 2}, {3, 81}, {3, 82}});
     TModuleMappingInfoes infoes;
-    TR3300Procedures::GetModuleMappingInfoes(FR3300, 247, 1, 2, 4, infoes);
+    TR3300Procedures::GetModuleMappingInfoes(Services(), FR3300, 247, 1, 2, 4, infoes);
     ASSERT_EQ(infoes.Count(), 3);
     const struct {
         int Key, Monitor, Channel;
@@ -521,7 +521,7 @@ TEST_F(Procedures, ModuleMappingsPlaceEachMonoblockAndAFailureIsOnlyLogged)
         EXPECT_EQ(info.GetChannel(), expected[i].Channel);
     }
     const std::shared_ptr<const TCvR3kDetectedMonoblocks> modules =
-        TR3300Procedures::GetDetectedModules(FR3300, 247, 1, 2, 4);
+        TR3300Procedures::GetDetectedModules(Services(), FR3300, 247, 1, 2, 4);
     EXPECT_EQ(modules->GetR3300(3), 3);
     EXPECT_EQ(modules->GetPortNumber(3), infoes.GetItem(1)->GetPort());
     EXPECT_EQ(modules->GetModuleIndex(3), infoes.GetItem(1)->GetPosition());
@@ -529,10 +529,10 @@ TEST_F(Procedures, ModuleMappingsPlaceEachMonoblockAndAFailureIsOnlyLogged)
     // A walk refused by the request: logged for the controller, nothing added.
     TLogCapture log;
     TModuleMappingInfoes none;
-    TR3300Procedures::GetModuleMappingInfoes(FR3300, 247, 1, 0, 4, none);
+    TR3300Procedures::GetModuleMappingInfoes(Services(), FR3300, 247, 1, 0, 4, none);
     EXPECT_EQ(none.Count(), 0);
     const std::shared_ptr<const TCvR3kDetectedMonoblocks> refused =
-        TR3300Procedures::GetDetectedModules(FR3300, 247, 1, 0, 4);
+        TR3300Procedures::GetDetectedModules(Services(), FR3300, 247, 1, 0, 4);
     EXPECT_EQ(refused->StartMB(), 0);
     const std::vector<TLogCapture::TLine> lines = TLogCapture::Containing("R3300ID=" + std::to_string(FR3300));
     ASSERT_EQ(lines.size(), 2u);
@@ -556,7 +556,7 @@ TEST_F(Procedures, AlarmStatusIdsListTheActiveLetters)
         Identify(LaterHardware, c.Software);
         FSimulator.SetActiveAlarms(247, c.Active);
         TIntegerList list;
-        TR3300Procedures::GetAlarmStatusIds(FR3300, list);
+        TR3300Procedures::GetAlarmStatusIds(Services(), FR3300, list);
         EXPECT_EQ(Values(list), c.Listed);
         TCvR3300ConnectionMgr::CloseSingleton();
     }
@@ -572,7 +572,7 @@ TEST_F(Procedures, AlarmDetailsKeepTheUnitThatRaisedTheAlarm)
 
     const std::unique_ptr<TMonitorAlarmDetail> detail = TMonitorAlarmDetail::Create();
     detail->EndUpdate();
-    EXPECT_TRUE(TR3300Procedures::GetAlarmDetailsById(FR3300, 40, *detail));
+    EXPECT_TRUE(TR3300Procedures::GetAlarmDetailsById(Services(), FR3300, 40, *detail));
     EXPECT_EQ(detail->GetAlarmIndex(), 40);
     EXPECT_EQ(detail->GetCategory(), 3);
     EXPECT_EQ(detail->GetLocation(), 7);
@@ -592,7 +592,7 @@ TEST_F(Procedures, AlarmDetailsKeepTheUnitThatRaisedTheAlarm)
     empty->SetCategory(9);
     empty->SetdtDateTime(TDateTime{45000});
     empty->EndUpdate();
-    EXPECT_FALSE(TR3300Procedures::GetAlarmDetailsById(FR3300, 41, *empty));
+    EXPECT_FALSE(TR3300Procedures::GetAlarmDetailsById(Services(), FR3300, 41, *empty));
     EXPECT_EQ(empty->GetAlarmIndex(), 41);
     EXPECT_EQ(empty->GetAlarmStatus(), "I");
     EXPECT_EQ(empty->GetR3300ID(), FR3300);
@@ -620,7 +620,7 @@ TEST_F(Procedures, ClearingOneAlarmLogsItsNameAndSendsItsBitAlone)
         SCOPED_TRACE(c.Index);
         Identify(LaterHardware, c.Software);
         TLogCapture log;
-        TR3300Procedures::ClearAlarmByIndex(FR3300, c.Index);
+        TR3300Procedures::ClearAlarmByIndex(Services(), FR3300, c.Index);
         EXPECT_EQ(Frames(), TFrames{c.Frame});
         const std::vector<TLogCapture::TLine> lines = TLogCapture::Containing("Clear Alarm");
         ASSERT_EQ(lines.size(), 1u);
@@ -638,7 +638,7 @@ TEST_F(Procedures, NoAlarmIsClearedOverADisabledConnection)
     Change<TConnectionInfo>(FLink, [](TConnectionInfo &info) { info.SetEnabled(false); });
     Announce("IMLEVENT_CIUPDATED", FLink);
     Pool().UpdateConnection(FLink, false);
-    TR3300Procedures::ClearAlarmByIndex(FR3300, 5);
+    TR3300Procedures::ClearAlarmByIndex(Services(), FR3300, 5);
     EXPECT_EQ(Frames(), TFrames{});
 }
 
@@ -655,7 +655,7 @@ TEST_F(Procedures, InputsOfEachLanUnitOnlineOnLaterHardware)
         // Inputs (from 1) 1, 4, 5 and 9 on; 2, 12 and 13 in alarm.
         FSimulator.SetDigitalInputs(247, {1, 4, 5, 9}, {2, 12, 13});
         TInputStates states;
-        TR3300Procedures::GetInputs(FR3300, states);
+        TR3300Procedures::GetInputs(Services(), FR3300, states);
         ASSERT_EQ(static_cast<std::size_t>(states.Count()), c.States);
         const struct {
             int Unit;
@@ -685,7 +685,7 @@ TEST_F(Procedures, RenamingTheSiteLeavesTheChangedFlagAsItWas)
         FSimulator.SetInputRegisters(247, 0x0F00, {c.FlagBefore});
         FSimulator.SetHoldingRegisters(247, 0x0F00, {0xAAAA});
         FSimulator.SetReadSequence(247, TBank::Holding, 0x0E02, {1});
-        EXPECT_TRUE(TR3300Procedures::UpdateSitename(FR3300, "North Hall"));
+        EXPECT_TRUE(TR3300Procedures::UpdateSitename(Services(), FR3300, "North Hall"));
         EXPECT_EQ(FSimulator.SiteName(247), "North Hall");
         const TFrames frames = Frames();
         ASSERT_GE(frames.size(), 4u);
@@ -709,7 +709,7 @@ TEST_F(Procedures, ANameTheControllerCannotKeepIsLoggedAndNothingIsWritten)
         SCOPED_TRACE(c.Name.size());
         FSimulator.ClearRequests();
         FSimulator.SetReadSequence(247, TBank::Holding, 0x0E02, {1});
-        EXPECT_EQ(TR3300Procedures::UpdateSitename(FR3300, c.Name), c.Kept);
+        EXPECT_EQ(TR3300Procedures::UpdateSitename(Services(), FR3300, c.Name), c.Kept);
         if (c.Kept)
             continue;
         for (const std::string &frame : Frames())
@@ -740,7 +740,7 @@ TEST_F(Procedures, StringsAreAllFloatUnlessAConfiguredOneIsNot)
     };
     for (const auto &c : cases) {
         SetStringStates(c.States);
-        EXPECT_EQ(TR3300Procedures::CheckAllStringsAreFloat(FR3300), c.AllFloat) << c.States;
+        EXPECT_EQ(TR3300Procedures::CheckAllStringsAreFloat(Services(), FR3300), c.AllFloat) << c.States;
     }
 }
 
@@ -758,7 +758,7 @@ TEST_F(Procedures, ForcedImpedanceMeasurementsGoToTheMonoblocksUnitOrTheString)
     };
     for (const auto &c : cases) {
         FSimulator.ClearRequests();
-        TR3300Procedures::ForceImpedance(FR3300, c.Number, c.Type);
+        TR3300Procedures::ForceImpedance(Services(), FR3300, c.Number, c.Type);
         EXPECT_EQ(Frames(), c.Frames) << c.Type;
     }
 }
@@ -779,7 +779,7 @@ TEST_F(Procedures, TheMaintenanceFlagIsReadOnlyWithBusProtocolII)
         for (std::size_t i = 0; c.Text[i] != 0; ++i)
             text[i / 2] |= static_cast<std::uint16_t>(static_cast<std::uint8_t>(c.Text[i]) << (i % 2 == 0 ? 8 : 0));
         FSimulator.SetInputRegisters(247, 0x5000, text);
-        EXPECT_EQ(TR3300Procedures::GetMaintenanceFlag(FR3300), c.Flag);
+        EXPECT_EQ(TR3300Procedures::GetMaintenanceFlag(Services(), FR3300), c.Flag);
         EXPECT_EQ(Frames().size(), c.Frames);
         TCvR3300ConnectionMgr::CloseSingleton();
     }

@@ -8,6 +8,8 @@
 #include "model/sites/uCvR3300.h"
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/tests/EngineDatabase.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uStoredRecord.h"
 
 #include <string>
@@ -19,7 +21,13 @@ protected:
     R3300Registry() { TCvR3300Mgr::FreeSingleton(); }
     ~R3300Registry() override { TCvR3300Mgr::FreeSingleton(); }
 
-    static TCvR3300Mgr &Registry() { return TCvR3300Mgr::Singleton(); }
+    // The services over the process's settings.
+    static const TServerServices &Services()
+    {
+        static const TServerServices services(ServerParameters());
+        return services;
+    }
+    static TCvR3300Mgr &Registry() { return Services().Controllers(); }
 
     // A stored socket settings record of the model; answers its key.
     static int AddSocket(const std::string &host, bool enabled = true, int monitorType = 1)

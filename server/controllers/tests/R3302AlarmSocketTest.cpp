@@ -2,6 +2,8 @@
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/rules/uMeasurementCodeConv.h"
 #include "server/controllers/r3302/uR3302WebConnectionAlarms.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uFakeClock.h"
 #include "testing/uLogCapture.h"
 #include "testing/uR3302Simulator.h"
@@ -123,7 +125,7 @@ protected:
         options.Link = std::move(link);
         options.MaxMessageSize = maxMessageSize;
         const std::string url = std::string(secure ? "wss://" : "ws://") + FSimulator.Address() + "/ws-alarms?since=0";
-        return std::make_unique<TR3302WebConnectionAlarms>(MonitorId, url, *settings, FQueue, options);
+        return std::make_unique<TR3302WebConnectionAlarms>(FServices, MonitorId, url, *settings, FQueue, options);
     }
 
     // Steps the client until the condition holds.
@@ -158,6 +160,8 @@ protected:
     TLogCapture FLog;
     TFakeClock FClock{std::chrono::sys_days(std::chrono::year(2026) / 3 / 4) + 10h};
     TR3302Simulator FSimulator;
+    TServerParameters FSettings;
+    const TServerServices FServices{FSettings};
     TR3302AlarmsQueue FQueue;
 };
 

@@ -114,7 +114,7 @@ TEST_F(R3302AlarmSocketThreads, TheURLNamesTheHostAndTheSchemeOfThePort)
 {
     const int plain = AddController("Plain", 8080);
     const int secure = AddController("Secure", 443);
-    TR3302WebConnectionManager manager(Options());
+    TR3302WebConnectionManager manager(Services(), Options());
     ASSERT_TRUE(WaitFor([&] { return manager.WebConnections().size() == 2; }));
     const std::string host = FSimulator.Address();
     for (const auto &connection : manager.WebConnections())
@@ -164,7 +164,7 @@ TEST_F(R3302AlarmSocketThreads, OnlyAQualifyingControllerGetsAThread)
                                       [&](TConnectionInfoSocket &info) { info.SetEnabled(c.Enabled); });
         TCvR3300Mgr::FreeSingleton();
         {
-            TR3302WebConnectionManager manager(Options(c.Allowed));
+            TR3302WebConnectionManager manager(Services(), Options(c.Allowed));
             ASSERT_TRUE(TwoRounds(manager));
             EXPECT_EQ(Ids(manager), c.Thread ? std::vector<int>{id} : std::vector<int>{});
         }
@@ -178,7 +178,7 @@ TEST_F(R3302AlarmSocketThreads, OnlyAQualifyingControllerGetsAThread)
 TEST_F(R3302AlarmSocketThreads, UpdatingTheConfigurationRemovesTheWebsocketForAWhile)
 {
     const int id = AddController("Updating");
-    TR3302WebConnectionManager manager(Options());
+    TR3302WebConnectionManager manager(Services(), Options());
     ASSERT_TRUE(WaitFor([&] { return manager.WebConnections().size() == 1; }));
     FClock.Advance(4s);
     ASSERT_TRUE(WaitFor([&] { return OpenSockets() == 1; }));
@@ -202,9 +202,10 @@ TEST_F(R3302AlarmSocketThreads, StoppingTheServerEndsEveryWebsocketThread)
 {
     const int first = AddController("First");
     const int second = AddController("Second");
-    TR3302WebConnectionManager::SetSingletonClass(
-        [] { return std::make_unique<TR3302WebConnectionManager>(Options()); });
-    TR3302WebConnectionManager &manager = TR3302WebConnectionManager::Singleton();
+    TR3302WebConnectionManager::SetSingletonClass([](const TServerServices &services) {
+        return std::make_unique<TR3302WebConnectionManager>(services, Options());
+    });
+    TR3302WebConnectionManager &manager = Services().R3302Web();
     manager.AlarmsQueue().AttachConsumer();
     ASSERT_TRUE(WaitFor([&] { return manager.WebConnections().size() == 2; }));
     FClock.Advance(4s);

@@ -61,7 +61,7 @@ protected:
     static TCounts Counts(int r3300Id)
     {
         TSiteCommStatses list;
-        TCommStatMgr::Singleton().GetSiteConnectionAllStatses(list);
+        Services().CommStats().GetSiteConnectionAllStatses(list);
         for (int i = 0; i < list.Count(); ++i)
             if (const TSiteCommStats &stats = *list.GetItem(i); stats.GetR3300ID() == r3300Id)
                 return {stats.GetCountModBusReads(), stats.GetCountModbusError(), stats.GetCountConnTimeout(),
@@ -89,7 +89,7 @@ TEST_F(R3302Pool, OneConnectionPerControllerMadeFromItsStoredSettings)
     TR3302LinkSettings link = Link();
     link.ProgramFolder = home.Path().string();
     link.LogSocket = &logSocket;
-    TR3302ConnectionMgr pool(link);
+    TR3302ConnectionMgr pool(Services(), link);
 
     const std::shared_ptr<TR3302Connection> first = pool.GetConnection(north);
     EXPECT_EQ(pool.GetConnection(north), first);
@@ -119,7 +119,7 @@ TEST_F(R3302Pool, NoConnectionWhereTheControllerCannotBeServed)
     const int r3300 = AddR3300("Old Plant", AddLink(10001, 1));
     const int deleted = AddR3300("Gone", AddLink(80));
     Change<TCvR3300>(deleted, [](TCvR3300 &record) { record.SetDeleted(true); });
-    TR3302ConnectionMgr pool(Link());
+    TR3302ConnectionMgr pool(Services(), Link());
     // Made while communication was on: the entry exists.
     const std::shared_ptr<TR3302Connection> before = pool.GetConnection(disabled);
     Change<TConnectionInfoSocket>(link, [](TConnectionInfoSocket &info) { info.SetEnabled(false); });
@@ -147,7 +147,7 @@ TEST_F(R3302Pool, EndConnectionRetiresTheEntryWhileItsHoldersFinish)
 {
     const int link = AddLink(80);
     const int north = AddR3300("North", link);
-    TR3302ConnectionMgr pool(Link());
+    TR3302ConnectionMgr pool(Services(), Link());
     std::shared_ptr<TR3302Connection> held = pool.GetConnection(north);
     const std::weak_ptr<TR3302Connection> watched = held;
 
@@ -169,7 +169,7 @@ TEST_F(R3302Pool, EndConnectionRetiresTheEntryWhileItsHoldersFinish)
 TEST_F(R3302Pool, StatisticsCountEveryRequestAndStampOnlyASuccess)
 {
     const int north = AddR3300("North", AddLink(80, 2, 300));
-    TR3302ConnectionMgr pool(Link());
+    TR3302ConnectionMgr pool(Services(), Link());
     TFakeClock clock(EncodeDateTime(2026, 3, 14, 9, 30, 0, 0));
     const double now = Now().Value;
 
@@ -192,7 +192,7 @@ TEST_F(R3302Pool, StatisticsCountEveryRequestAndStampOnlyASuccess)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Case);
-        TCommStatMgr::Singleton().ResetSiteConnStats(north);
+        Services().CommStats().ResetSiteConnStats(north);
         // A new client each time: a kept one would outlive a listener.
         pool.EndConnection(north);
         const std::shared_ptr<TR3302Connection> connection = pool.GetConnection(north);

@@ -1,6 +1,7 @@
 #include "model/sites/uConnectionInfoSocket.h"
 #include "server/controllers/r3302/uJSONUtils.h"
 #include "server/controllers/r3302/uR3302Connection.h"
+#include "server/settings/uServerParameters.h"
 #include "server/settings/uModBLinkParameters.h"
 #include "testing/uFakeClock.h"
 #include "testing/uLogCapture.h"
@@ -91,11 +92,14 @@ protected:
 
     std::unique_ptr<TR3302Connection> Connection(int port, TR3302LinkSettings link = Link(), int timeOut = 3000)
     {
-        return std::make_unique<TR3302Connection>(0, *Settings(FSimulator.Address(), port, timeOut), std::move(link));
+        return std::make_unique<TR3302Connection>(FServices, 0, *Settings(FSimulator.Address(), port, timeOut),
+                                                  std::move(link));
     }
 
     TLogCapture FLog;
     TTempFolder FTemp;
+    TServerParameters FSettings;
+    const TServerServices FServices{FSettings};
     TR3302Simulator FSimulator{Options()};
 };
 

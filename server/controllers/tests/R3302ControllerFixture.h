@@ -25,10 +25,10 @@ protected:
             info.SetTimeOut(5000);
         });
         FR3302 = AddR3300(siteName, FLink);
-        TR3302ConnectionMgr::SetSingletonClass([] {
+        TR3302ConnectionMgr::SetSingletonClass([](const TServerServices &services) {
             TR3302LinkSettings link;
             link.VeltoVersion = "1.0.0";
-            return std::make_unique<TR3302ConnectionMgr>(link);
+            return std::make_unique<TR3302ConnectionMgr>(services, link);
         });
     }
     ~R3302Controller() override

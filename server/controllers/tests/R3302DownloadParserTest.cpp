@@ -2,6 +2,7 @@
 
 #include "server/controllers/tests/R3302LogRecords.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,9 @@ protected:
     }
 
     TDeviceInputs FInputs;
-    TR3302DownloadParser FParser;
+    TServerParameters FSettings;
+    const TServerServices FServices{FSettings};
+    TR3302DownloadParser FParser{FServices};
 };
 
 } // namespace
@@ -154,7 +157,7 @@ TEST_F(R3302DownloadParser, ReportsEachNewPercentage)
 TEST_F(R3302DownloadParser, LogsRowsAndTimesOnlyWhenAskedTo)
 {
     const TLogCapture capture;
-    auto &log = ServerParameters().Log;
+    auto &log = FSettings.Log;
     Load("t,12|1\n1700000000,1\n");
     EXPECT_TRUE(TLogCapture::Containing("[DownloadParser][TR3302DownloadParser]------").empty());
 

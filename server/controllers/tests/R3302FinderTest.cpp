@@ -1,4 +1,6 @@
 #include "server/controllers/r3302/uR3302Finder.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include "testing/uR3302Simulator.h"
 
@@ -50,13 +52,16 @@ protected:
                 .CollectTime = 1500ms};
     }
 
+    TServerParameters FSettings;
+    const TServerServices FServices{FSettings};
     TR3302Simulator FSimulator{{.MdnsPort = 0}};
 };
 
 TEST_F(R3302Finder, QueriesFromTheAdapterPortAndListsEachAnsweringControllerOnce)
 {
     FSimulator.SetMdnsReply({.Copies = 3});
-    TR3302Finder finder(Options({platform::MakeNetworkAdaptor(FSimulator.Address(), "255.255.255.255", false),
+    TR3302Finder finder(FServices,
+                        Options({platform::MakeNetworkAdaptor(FSimulator.Address(), "255.255.255.255", false),
                                  platform::MakeNetworkAdaptor(FSimulator.Address(), "255.255.255.255")}));
     finder.FindR3302s();
 
@@ -72,7 +77,7 @@ TEST_F(R3302Finder, QueriesFromTheAdapterPortAndListsEachAnsweringControllerOnce
 TEST_F(R3302Finder, IgnoresRepliesThatDoNotNameTheModelAndThoseAfterTheCollection)
 {
     FSimulator.SetMdnsReply({.Raw = std::string("printer._http._tcp.local")});
-    TR3302Finder finder(Options({platform::MakeNetworkAdaptor(FSimulator.Address(), "255.255.255.255")}));
+    TR3302Finder finder(FServices, Options({platform::MakeNetworkAdaptor(FSimulator.Address(), "255.255.255.255")}));
     finder.FindR3302s();
     EXPECT_TRUE(finder.R3302s().empty());
 
@@ -85,7 +90,7 @@ TEST_F(R3302Finder, IgnoresRepliesThatDoNotNameTheModelAndThoseAfterTheCollectio
 TEST_F(R3302Finder, ASearchThatCouldBindNoSocketRaisesRatherThanFindingNone)
 {
     // 192.0.2.1 (a documentation network) is no address of this computer.
-    TR3302Finder finder(Options({platform::MakeNetworkAdaptor("192.0.2.1", "255.255.255.0")}));
+    TR3302Finder finder(FServices, Options({platform::MakeNetworkAdaptor("192.0.2.1", "255.255.255.0")}));
     EXPECT_THROW(finder.FindR3302s(), ER3302Finder);
     EXPECT_TRUE(finder.R3302s().empty());
     EXPECT_TRUE(FSimulator.MdnsQueries().empty());
@@ -115,7 +120,7 @@ TEST_F(R3302Finder, AsksEachControllerForItsSiteNameOverHttpThenHttps)
     };
     TR3302FinderOptions options = Options({platform::MakeNetworkAdaptor(FSimulator.Address(), "255.255.255.255")});
     options.CollectTime = 300ms;
-    TR3302Finder finder(options);
+    TR3302Finder finder(FServices, options);
     for (const Case &c : cases) {
         FSimulator.SetListening(TR3302Listener::Http, c.http);
         FSimulator.SetListening(TR3302Listener::Https, c.https);

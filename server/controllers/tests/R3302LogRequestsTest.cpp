@@ -9,6 +9,7 @@
 #include "server/controllers/tests/R3302ReadingsFixture.h"
 #include "server/controllers/tests/R3302ZipWriter.h"
 
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -21,11 +22,12 @@ protected:
     // What the triggered download of the log unpacks into a stream that
     // already holds "kept:".
     std::string DownloadTriggered(int timestamp, int stringNumber, int mode,
-                                  std::uint64_t maxLogSize = R3302LogArchive::MaxLogSize())
+                                  std::optional<std::uint64_t> maxLogSize = std::nullopt)
     {
         std::stringstream stream;
         stream << "kept:";
-        TR3302RequestDownloadEvent request(*FConnection, stream, maxLogSize);
+        TR3302RequestDownloadEvent request(*FConnection, stream,
+                                           maxLogSize.value_or(R3302LogArchive::MaxLogSize(FConnection->Services())));
         request.SelectLog(timestamp, stringNumber, mode);
         request.Execute();
         return stream.str();
@@ -79,10 +81,10 @@ TEST_F(R3302LogRequests, TheTriggeredLogsTheControllerHolds)
 TEST_F(R3302LogRequests, TheListIsLoggedWhenAskedTo)
 {
     const TLogCapture capture;
-    ServerParameters().Log.LogMemories = true;
+    FSettings.Log.LogMemories = true;
     TR3302RequestDownloadEventList request(*FConnection);
     request.Execute();
-    ServerParameters().Log.LogMemories = false;
+    FSettings.Log.LogMemories = false;
     const auto lines = TLogCapture::Containing("[R3302Download][TR3302RequestDownloadEventList.DoExecute]");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1].Message, "[R3302Download][TR3302RequestDownloadEventList.DoExecute][ListEvent][2]:MemoryId:2 "
@@ -279,7 +281,7 @@ TEST_F(R3302LogRequests, ALogThroughTheDownloadGivesTheRecordsOfTheLogItself)
         request.SelectLog(1700000000, 1, 1);
         request.Execute();
         TCSVDownloadDatas datas;
-        TR3302DownloadParser().LoadFromCSV(stream, FInputs, datas, true);
+        TR3302DownloadParser(FServices).LoadFromCSV(stream, FInputs, datas, true);
         EXPECT_EQ(LogRecords(datas), c.Expected) << c.Name;
     }
     // Without a line feed after the preamble there is no CSV.
@@ -287,7 +289,7 @@ TEST_F(R3302LogRequests, ALogThroughTheDownloadGivesTheRecordsOfTheLogItself)
     EXPECT_EQ(DownloadTriggered(1700000000, 1, 1), "kept:Triggered log t,12|1 100,1");
     std::stringstream stream("Triggered log t,12|1 100,1");
     TCSVDownloadDatas datas;
-    TR3302DownloadParser().LoadFromCSV(stream, FInputs, datas, true);
+    TR3302DownloadParser(FServices).LoadFromCSV(stream, FInputs, datas, true);
     EXPECT_EQ(datas.Count(), 0);
 }
 
@@ -303,7 +305,7 @@ TEST_F(R3302LogRequests, TheFixtureLogGivesOneRecordPerValue)
     request.SelectLog(1700000000, 1, 1);
     request.Execute();
     TCSVDownloadDatas datas;
-    TR3302DownloadParser().LoadFromCSV(stream, FInputs, datas, true);
+    TR3302DownloadParser(FServices).LoadFromCSV(stream, FInputs, datas, true);
     const TLogRecords records = LogRecords(datas);
     // Six values in each row of the log.
     ASSERT_EQ(records.size() % 6, 0u);

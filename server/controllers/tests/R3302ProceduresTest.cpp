@@ -63,7 +63,7 @@ protected:
     {
         if (FInputs.IsEmpty()) {
             TR3302Identity identity;
-            TR3302Procedures::GetConfiguration(FR3302, &FInputs, nullptr, nullptr, identity);
+            TR3302Procedures::GetConfiguration(Services(), FR3302, &FInputs, nullptr, nullptr, identity);
             FSimulator.ClearRequests();
         }
         return FInputs;
@@ -130,40 +130,48 @@ protected:
         };
         return {
             {"GetRealTimeDataPointsForStrings", "GET", R3302SimPath::Realtime,
-             [=, &inputs] { TR3302Procedures::GetRealTimeDataPointsForStrings(id, *strings, inputs, *points); },
+             [=, &inputs] {
+                 TR3302Procedures::GetRealTimeDataPointsForStrings(Services(), id, *strings, inputs, *points);
+             },
              keys(points)},
             {"GetRealTimeForStrings", "GET", R3302SimPath::Realtime,
-             [=, &inputs] { TR3302Procedures::GetRealTimeForStrings(id, *strings, inputs, *summaries); },
+             [=, &inputs] { TR3302Procedures::GetRealTimeForStrings(Services(), id, *strings, inputs, *summaries); },
              keys(summaries)},
             {"GetRealTimeForMonoblocks", "GET", "/api-velto-v1.0/realtime/10",
-             [=, &inputs] { TR3302Procedures::GetRealTimeForMonoblocks(id, 10, inputs, *points); }, keys(points)},
+             [=, &inputs] { TR3302Procedures::GetRealTimeForMonoblocks(Services(), id, 10, inputs, *points); },
+             keys(points)},
             {"GetLimitsVersion", "GET", R3302SimPath::LimitsVersion,
-             [=] { *version = TR3302Procedures::GetLimitsVersion(id); }, [=] { return std::to_string(*version); }},
+             [=] { *version = TR3302Procedures::GetLimitsVersion(Services(), id); },
+             [=] { return std::to_string(*version); }},
             {"GetLimits", "GET", R3302SimPath::Limits,
-             [=, &inputs] { TR3302Procedures::GetLimits(id, inputs, *updated, -2); }, limitsState},
+             [=, &inputs] { TR3302Procedures::GetLimits(Services(), id, inputs, *updated, -2); }, limitsState},
             {"GetConfiguration", "GET", R3302SimPath::Configuration,
-             [=] { TR3302Procedures::GetConfiguration(id, nullptr, stringList.get(), details.get(), *identity); },
+             [=] {
+                 TR3302Procedures::GetConfiguration(Services(), id, nullptr, stringList.get(), details.get(),
+                                                    *identity);
+             },
              [=] { return keys(stringList)() + keys(details)() + identity->Sitename; }},
             {"GetStringNumbers", "GET", R3302SimPath::Configuration,
-             [=] { TR3302Procedures::GetStringNumbers(id, *numbers); }, [=] { return numbers->GetCommaDelimited(); }},
+             [=] { TR3302Procedures::GetStringNumbers(Services(), id, *numbers); },
+             [=] { return numbers->GetCommaDelimited(); }},
             {"GetVersionInfo", "GET", R3302SimPath::Configuration,
-             [=] { TR3302Procedures::GetVersionInfo(id, *lines); },
+             [=] { TR3302Procedures::GetVersionInfo(Services(), id, *lines); },
              [=] { return std::to_string(lines->size()); }},
             {"GetSitename", "GET", R3302SimPath::SiteNames,
-             [=] { TR3302Procedures::GetSitename(id, names->first, names->second); },
+             [=] { TR3302Procedures::GetSitename(Services(), id, names->first, names->second); },
              [=] { return names->first + "|" + names->second; }},
             {"GetInputStates", "GET", R3302SimPath::DigitalInputStates,
-             [=] { TR3302Procedures::GetInputStates(id, *states); }, keys(states)},
+             [=] { TR3302Procedures::GetInputStates(Services(), id, *states); }, keys(states)},
             {"GetInputConfigurations", "GET", R3302SimPath::DigitalInputConfiguration,
-             [=] { TR3302Procedures::GetInputConfigurations(id, *configurations); }, keys(configurations)},
-            {"GetEvents", "GET", R3302SimPath::Alarms, [=] { TR3302Procedures::GetEvents(id, *events); },
+             [=] { TR3302Procedures::GetInputConfigurations(Services(), id, *configurations); }, keys(configurations)},
+            {"GetEvents", "GET", R3302SimPath::Alarms, [=] { TR3302Procedures::GetEvents(Services(), id, *events); },
              keys(events)},
-            {"ForceImpedance", "POST", R3302SimPath::OhmicForce, [=] { TR3302Procedures::ForceImpedance(id, 31); },
-             [] { return std::string(); }},
+            {"ForceImpedance", "POST", R3302SimPath::OhmicForce,
+             [=] { TR3302Procedures::ForceImpedance(Services(), id, 31); }, [] { return std::string(); }},
             {"GetTriggeredIds", "GET", R3302SimPath::TriggeredList,
-             [=] { TR3302Procedures::GetTriggeredIds(id, *triggered); }, keys(triggered)},
+             [=] { TR3302Procedures::GetTriggeredIds(Services(), id, *triggered); }, keys(triggered)},
             {"GetSummaryTimestamps", "GET", R3302SimPath::ContinuousList,
-             [=] { TR3302Procedures::GetSummaryTimestamps(id, *summaryInfos); }, keys(summaryInfos)},
+             [=] { TR3302Procedures::GetSummaryTimestamps(Services(), id, *summaryInfos); }, keys(summaryInfos)},
         };
     }
 
@@ -192,38 +200,38 @@ TEST_F(R3302Procedures, ResultsArriveInTheCallersLists)
     TIntegerList strings;
     strings.Add(1);
     TDataPoints points;
-    TR3302Procedures::GetRealTimeDataPointsForStrings(FR3302, strings, Inputs(), points);
+    TR3302Procedures::GetRealTimeDataPointsForStrings(Services(), FR3302, strings, Inputs(), points);
     // The string and system inputs of both strings: the string numbers do
     // not restrict the points.
     EXPECT_EQ(points.Count(), 7);
 
     TStringRTDatas summaries;
-    TR3302Procedures::GetRealTimeForStrings(FR3302, strings, Inputs(), summaries);
+    TR3302Procedures::GetRealTimeForStrings(Services(), FR3302, strings, Inputs(), summaries);
     ASSERT_EQ(summaries.Count(), 1);
     EXPECT_EQ(summaries.GetItem(0)->GetStringNum(), 1);
     EXPECT_FLOAT_EQ(summaries.GetItem(0)->GetVoltage(), 54.12f);
 
     TDataPoints blocks;
-    TR3302Procedures::GetRealTimeForMonoblocks(FR3302, 10, Inputs(), blocks);
+    TR3302Procedures::GetRealTimeForMonoblocks(Services(), FR3302, 10, Inputs(), blocks);
     EXPECT_EQ(blocks.Count(), 16);
 
-    EXPECT_EQ(TR3302Procedures::GetLimitsVersion(FR3302), 7);
+    EXPECT_EQ(TR3302Procedures::GetLimitsVersion(Services(), FR3302), 7);
 
     TR3302EventDetails events;
-    TR3302Procedures::GetEvents(FR3302, events);
+    TR3302Procedures::GetEvents(Services(), FR3302, events);
     ASSERT_EQ(events.Count(), 2);
     EXPECT_EQ(events.GetItem(0)->GetR3302ID(), FR3302);
 
     TR3302TriggeredMemoryInfoes triggered;
-    TR3302Procedures::GetTriggeredIds(FR3302, triggered);
+    TR3302Procedures::GetTriggeredIds(Services(), FR3302, triggered);
     EXPECT_EQ(triggered.Count(), 2);
     TR3302DownloadSummaryInfoes summaryInfos;
-    TR3302Procedures::GetSummaryTimestamps(FR3302, summaryInfos);
+    TR3302Procedures::GetSummaryTimestamps(Services(), FR3302, summaryInfos);
     EXPECT_EQ(summaryInfos.Count(), 3);
 
     std::string site;
     std::string facility;
-    TR3302Procedures::GetSitename(FR3302, site, facility);
+    TR3302Procedures::GetSitename(Services(), FR3302, site, facility);
     EXPECT_EQ(site, "North Substation");
     EXPECT_EQ(facility, "Grid Site 4");
 }
@@ -234,19 +242,19 @@ TEST_F(R3302Procedures, ConfigurationOperations)
 
     // The versions come trimmed: " 2.4.1 " and "B ".
     std::vector<std::string> lines{"kept"};
-    TR3302Procedures::GetVersionInfo(FR3302, lines);
+    TR3302Procedures::GetVersionInfo(Services(), FR3302, lines);
     EXPECT_EQ(lines, (std::vector<std::string>{"kept", "2.4.1", "B", "0"}));
 
     TIntegerList numbers;
-    TR3302Procedures::GetStringNumbers(FR3302, numbers);
-    TR3302Procedures::GetStringNumbers(FR3302, numbers);
+    TR3302Procedures::GetStringNumbers(Services(), FR3302, numbers);
+    TR3302Procedures::GetStringNumbers(Services(), FR3302, numbers);
     EXPECT_EQ(Values(numbers), (std::vector<int>{1, 2, 3, 1, 2, 3}));
 
     TDeviceInputs inputs;
     TR3300MBStringList strings;
     TStringDetails details;
     TR3302Identity identity;
-    TR3302Procedures::GetConfiguration(FR3302, &inputs, &strings, &details, identity);
+    TR3302Procedures::GetConfiguration(Services(), FR3302, &inputs, &strings, &details, identity);
     EXPECT_EQ(inputs.Count(), 15);
     EXPECT_EQ(strings.Count(), 3);
     EXPECT_EQ(details.Count(), 3);
@@ -268,7 +276,7 @@ TEST_F(R3302Procedures, OperationsOnAGivenConnection)
     settings->EndUpdate();
     // A connection of no stored controller, as a check of settings under
     // test makes: the pool and the registry are not asked.
-    TR3302Connection connection(0, *settings, TR3302LinkSettings{});
+    TR3302Connection connection(Services(), 0, *settings, TR3302LinkSettings{});
 
     TR3302Identity identity;
     TR3302Procedures::GetConfigurationUsingConnection(connection, nullptr, nullptr, nullptr, identity);
@@ -289,7 +297,7 @@ TEST_F(R3302Procedures, OperationsOnAGivenConnection)
 
 TEST_F(R3302Procedures, ForceImpedanceAsksForAMeasurementWithoutBaseline)
 {
-    TR3302Procedures::ForceImpedance(FR3302, 31);
+    TR3302Procedures::ForceImpedance(Services(), FR3302, 31);
     const std::vector<TR3302SimRequest> posts = FSimulator.Requests("POST", R3302SimPath::OhmicForce);
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(json::parse(posts[0].Body), (json{{"do_baseline", false}, {"sh_id", 31}}));
@@ -298,7 +306,7 @@ TEST_F(R3302Procedures, ForceImpedanceAsksForAMeasurementWithoutBaseline)
 TEST_F(R3302Procedures, MalformedRepliesLeaveTheCallersValuesAsTheyWere)
 {
     std::vector<TOperation> operations = PoolOperations();
-    std::weak_ptr<TR3302Connection> pooled = TR3302ConnectionMgr::Singleton().GetConnection(FR3302);
+    std::weak_ptr<TR3302Connection> pooled = Services().R3302Pool().GetConnection(FR3302);
     // Every endpoint answers text that is no JSON.
     FSimulator.Fault({.Count = -1, .Body = std::string("<html>maintenance</html>"), .ContentType = "text/html"});
     for (const TOperation &operation : operations) {
@@ -311,7 +319,7 @@ TEST_F(R3302Procedures, MalformedRepliesLeaveTheCallersValuesAsTheyWere)
         EXPECT_EQ(operation.Held(), before);
     }
     // Nothing of the procedures holds the connection any more.
-    TR3302ConnectionMgr::Singleton().EndConnection(FR3302);
+    Services().R3302Pool().EndConnection(FR3302);
     EXPECT_TRUE(pooled.expired());
 }
 

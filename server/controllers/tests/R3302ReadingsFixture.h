@@ -5,6 +5,7 @@
 #include "server/controllers/r3302/uR3302Connection.h"
 #include "server/controllers/r3302/uR3302Request.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uLogCapture.h"
 #include "testing/uR3302Simulator.h"
 #include "testing/uTestSupport.h"
@@ -31,7 +32,7 @@ protected:
         settings->EndUpdate();
         TR3302LinkSettings link;
         link.VeltoVersion = "1.0.0.0";
-        FConnection = std::make_unique<TR3302Connection>(MonitorId, *settings, link);
+        FConnection = std::make_unique<TR3302Connection>(FServices, MonitorId, *settings, link);
     }
 
     // An input of key `id` at scope `scopeHierarchyId` for R3302 type `type`,
@@ -57,6 +58,9 @@ protected:
         FSimulator.SetRawReply("GET", path, json);
     }
 
+    // The settings the requests read, the tests' own.
+    TServerParameters FSettings;
+    const TServerServices FServices{FSettings};
     TR3302Simulator FSimulator;
     std::unique_ptr<TR3302Connection> FConnection;
     TDeviceInputs FInputs;

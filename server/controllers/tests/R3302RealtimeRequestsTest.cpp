@@ -218,9 +218,9 @@ TEST_F(R3302Realtime, MalformedRepliesFailAndReturnNothing)
 TEST_F(R3302Realtime, TheMonoblockRequestLogsWhatItReadsWhenAskedTo)
 {
     const TLogCapture capture;
-    ServerParameters().Log.LogR3302RealTime = true;
+    FSettings.Log.LogR3302RealTime = true;
     MonoblockRequest(R"({"measurements": [["12", "1", "13.5"], ["12", "10", "5"]]})");
-    ServerParameters().Log.LogR3302RealTime = false;
+    FSettings.Log.LogR3302RealTime = false;
     std::vector<std::string> lines;
     for (const TLogCapture::TLine &line : TLogCapture::Containing("[TR3302RequestMonoblockRealtime]:"))
         lines.push_back(line.Message);

@@ -3,6 +3,8 @@
 #include "model/sites/uConnectionInfoSocket.h"
 #include "server/controllers/r3302/uR3302Connection.h"
 #include "server/controllers/r3302/uR3302Request.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include "server/controllers/tests/R3302Documents.h"
 #include "testing/uR3302Simulator.h"
@@ -29,7 +31,7 @@ protected:
         settings->EndUpdate();
         TR3302LinkSettings link;
         link.VeltoVersion = "1.0.0";
-        FConnection = std::make_unique<TR3302Connection>(Controller, *settings, link);
+        FConnection = std::make_unique<TR3302Connection>(FServices, Controller, *settings, link);
     }
 
     // Runs the request; "no error" or the failure as ErrorOf gives it.
@@ -44,6 +46,8 @@ protected:
         FSimulator.SetRawReply("GET", path, text);
     }
 
+    TServerParameters FSettings;
+    const TServerServices FServices{FSettings};
     TR3302Simulator FSimulator;
     std::unique_ptr<TR3302Connection> FConnection;
 };

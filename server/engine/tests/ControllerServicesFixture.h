@@ -89,10 +89,10 @@ protected:
         TCommStatMgr::FreeSingleton();
         TCvR3300Mgr::FreeSingleton();
         UseTestR3300Pool();
-        TR3302ConnectionMgr::SetSingletonClass([] {
+        TR3302ConnectionMgr::SetSingletonClass([](const TServerServices &services) {
             TR3302LinkSettings link;
             link.VeltoVersion = "1.0.0";
-            return std::make_unique<TR3302ConnectionMgr>(link);
+            return std::make_unique<TR3302ConnectionMgr>(services, link);
         });
         StartJobManager();
         FQueue = std::make_unique<TCvActionQueue>(FQueueServices);

@@ -282,7 +282,7 @@ TEST_F(EngineSites, CreatedDeviceInputsReachTheStore)
     const int key = StoreR3300("New", StoreSettings());
     Change<TCvR3300>(key, [](TCvR3300 &r3300) { r3300.SetConfigUpdating(true); });
     TR3300MBStringList strings;
-    TR3300Procedures::GetConfiguredStrings(key, strings);
+    TR3300Procedures::GetConfiguredStrings(FEngine.Services(), key, strings);
     ASSERT_EQ(strings.Count(), 1);
 
     FEngine.Connections().CreateDeviceInputs(key, strings, true);

@@ -425,7 +425,7 @@ TEST_F(EngineSites, AddSiteSequence)
     EXPECT_TRUE(WaitFor([&] { return Pool().SiteIsConnected(key); })) << "the pool made its connection";
 
     TR3300MBStringList strings;
-    TR3300Procedures::GetConfiguredStrings(key, strings);
+    TR3300Procedures::GetConfiguredStrings(FEngine.Services(), key, strings);
     ASSERT_EQ(strings.Count(), 2);
     for (const TR3300MBString *string : strings.Records())
         FEngine.Connections().CreateStringDeviceInputs(key, *string);

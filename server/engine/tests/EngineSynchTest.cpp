@@ -243,10 +243,10 @@ protected:
             r3300.SetMonitorType(2);
             r3300.SetReadingStatusEnabled(true);
         });
-        TR3302ConnectionMgr::SetSingletonClass([] {
+        TR3302ConnectionMgr::SetSingletonClass([](const TServerServices &services) {
             TR3302LinkSettings link;
             link.VeltoVersion = "1.0.0";
-            return std::make_unique<TR3302ConnectionMgr>(link);
+            return std::make_unique<TR3302ConnectionMgr>(services, link);
         });
         TDeviceInputControl::Singleton();
     }

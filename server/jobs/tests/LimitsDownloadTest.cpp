@@ -132,7 +132,7 @@ protected:
     void CreateInputs(const std::string &software)
     {
         TR3300MBStringList strings;
-        TR3300Procedures::GetConfiguredStrings(FR3300, strings);
+        TR3300Procedures::GetConfiguredStrings(FServices, FR3300, strings);
         TVeltoServerEngine(FServices).Connections().CreateDeviceInputs(FR3300, strings, false);
         StoreSoftware(software);
     }
@@ -492,10 +492,10 @@ protected:
         FLakeside = AddR3300("Lakeside", link);
         Announce("IMLEVENT_CIUPDATED", link);
         Announce("IMLEVENT_R3300UPDATED", FLakeside);
-        TR3302ConnectionMgr::SetSingletonClass([] {
+        TR3302ConnectionMgr::SetSingletonClass([](const TServerServices &services) {
             TR3302LinkSettings settings;
             settings.VeltoVersion = "1.0.0";
-            return std::make_unique<TR3302ConnectionMgr>(settings);
+            return std::make_unique<TR3302ConnectionMgr>(services, settings);
         });
         FConfiguration = json::parse(TR3302Simulator::FixtureText("configuration.json"));
         for (json &item : FConfiguration["scope_hierarchy_items"])

@@ -42,7 +42,7 @@ protected:
     void CreateInputs()
     {
         TR3300MBStringList strings;
-        TR3300Procedures::GetConfiguredStrings(FR3300, strings);
+        TR3300Procedures::GetConfiguredStrings(Services(), FR3300, strings);
         FEngine.Connections().CreateDeviceInputs(FR3300, strings, false);
     }
 

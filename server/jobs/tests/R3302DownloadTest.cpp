@@ -104,10 +104,10 @@ class R3302Download : public DownloadWorker {
 protected:
     R3302Download()
     {
-        TR3302ConnectionMgr::SetSingletonClass([] {
+        TR3302ConnectionMgr::SetSingletonClass([](const TServerServices &services) {
             TR3302LinkSettings link;
             link.VeltoVersion = "1.0.0";
-            return std::make_unique<TR3302ConnectionMgr>(link);
+            return std::make_unique<TR3302ConnectionMgr>(services, link);
         });
         FWest = AddR3302("West");
         FStringVoltage = AddInput(3, 0, 10, 7);

@@ -117,7 +117,7 @@ constexpr auto Never = std::chrono::hours(1);
 
 TEST_F(CommStatMgrTest, AFirstCountMakesTheRecordOnlyForAKnownController)
 {
-    TCommStatMgr manager(Never);
+    TCommStatMgr manager(Services(), Never);
     const std::function<void(int)> updates[] = {
         [&](int id) { manager.UpdateSiteConnectionModBusReads(id, 3); },
         [&](int id) { manager.UpdateSiteConnectionModBusErrors(id, 3); },
@@ -158,7 +158,7 @@ TEST_F(CommStatMgrTest, AFirstCountMakesTheRecordOnlyForAKnownController)
 // No reset is needed for the counts to reach the database.
 TEST_F(CommStatMgrTest, ThePeriodicSaveRunsFromTheStartAndAnnouncesEachSave)
 {
-    TCommStatMgr manager(20ms);
+    TCommStatMgr manager(Services(), 20ms);
     manager.UpdateSiteConnectionModBusReads(FNorth, 3);
     ASSERT_TRUE(WaitFor([&] { return FAnnounced == 1; }));
     EXPECT_EQ(Stored(), (std::map<int, TStats>{{FNorth, {FNorth, 0, 0, 3, 0, Ms(FStart), 0, 0}}}));
@@ -171,7 +171,7 @@ TEST_F(CommStatMgrTest, ThePeriodicSaveRunsFromTheStartAndAnnouncesEachSave)
 TEST_F(CommStatMgrTest, ResetsAndSavesAnnounceOnlyWhatChanged)
 {
     ASSERT_EQ(Store(FNorth, 5, 6, 7), FNorth);
-    TCommStatMgr manager(Never);
+    TCommStatMgr manager(Services(), Never);
     EXPECT_EQ(InMemory(manager),
               (std::map<int, TStats>{{FNorth, {FNorth, 5, 6, 7, 9600, Ms(FStart), Ms(FStart), Ms(FStart)}}}));
     manager.SaveToDatabase();
@@ -206,7 +206,7 @@ TEST_F(CommStatMgrTest, ADeletedControllersRecordLeavesMemoryAndDatabase)
 {
     ASSERT_EQ(Store(FNorth, 1, 2, 3), FNorth);
     ASSERT_EQ(Store(FSouth, 4, 5, 6), FSouth);
-    TCommStatMgr manager(Never);
+    TCommStatMgr manager(Services(), Never);
     manager.UpdateSiteConnectionModBusReads(FSouth, 10);
 
     for (const char *data : {"abc", "0", "999"})
@@ -247,7 +247,7 @@ TEST_F(CommStatMgrTest, ACountBeyondThe32BitRangeResetsTheRecord)
         std::array<int, 3> counts{7, 7, 7};
         counts[c.Counter] = INT_MAX - 1;
         ASSERT_EQ(Store(FNorth, counts[0], counts[1], counts[2]), FNorth);
-        TCommStatMgr manager(Never);
+        TCommStatMgr manager(Services(), Never);
 
         (manager.*c.Update)(FNorth, 1);
         const TStats largest = InMemory(manager).at(FNorth);
@@ -268,7 +268,7 @@ TEST_F(CommStatMgrTest, ACountBeyondThe32BitRangeResetsTheRecord)
 TEST_F(CommStatMgrTest, CountingUnderTheRegistrysLockMeetsNoCountWaitingForTheRegistry)
 {
     ASSERT_TRUE(Registry().R3300Exists(FNorth));
-    TCommStatMgr manager(Never);
+    TCommStatMgr manager(Services(), Never);
     const TKrCriticalSectionTimings timings = TKrCriticalSection::Timings();
     TKrCriticalSection::SetTimings({.Timeout = 2s});
 

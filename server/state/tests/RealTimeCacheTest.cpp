@@ -1,6 +1,8 @@
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroDateTime.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/state/uRealTimeCacheSite.h"
 #include "testing/uFakeClock.h"
 
@@ -17,6 +19,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The services over the process's settings.
+const TServerServices &Services()
+{
+    static const TServerServices services(ServerParameters());
+    return services;
+}
+
 TIntegerList Strings(std::initializer_list<int> numbers)
 {
     TIntegerList list;
@@ -32,7 +41,7 @@ protected:
 
     static std::shared_ptr<TRealTimeCacheSite> Site(const char *kind, int r3300Id, std::initializer_list<int> strings)
     {
-        return TRealTimeCache::Singleton().GetSiteCache(kind, r3300Id, Strings(strings));
+        return Services().RealTimeCache().GetSiteCache(kind, r3300Id, Strings(strings));
     }
 
     // Adds a point to the entry's data, under its lock.

@@ -1,5 +1,6 @@
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/state/uSiteEmails.h"
 #include "testing/uLogCapture.h"
 #include "testing/uTestSupport.h"
@@ -71,14 +72,11 @@ TEST(SiteEmailsTest, AMissingOrUnreadableFileGivesAnEmptyTable)
 
 class SiteEmailsEngineTest : public ::testing::Test {
 protected:
-    SiteEmailsEngineTest() : FSaved(ServerParameters().ProgramFolder)
-    {
-        ServerParameters().ProgramFolder = FFolder.Path().string() + "/";
-    }
-    ~SiteEmailsEngineTest() override { ServerParameters().ProgramFolder = FSaved; }
+    SiteEmailsEngineTest() { FSettings.ProgramFolder = FFolder.Path().string() + "/"; }
 
     TTempFolder FFolder;
-    std::string FSaved;
+    TServerParameters FSettings;
+    const TServerServices FServices{FSettings};
 };
 
 // Each engine reads the file when it is made, so a change reaches the next
@@ -86,11 +84,11 @@ protected:
 TEST_F(SiteEmailsEngineTest, EachEngineReadsTheFileInTheProgramFolderWhenMade)
 {
     WriteWholeFile(FFolder / "SiteEmails.ini", "[Site5]\r\nEmail7=five@example.com\r\n");
-    const TVeltoServerEngine first;
+    const TVeltoServerEngine first(FServices);
     EXPECT_EQ(AddressesOf(first.SiteEmails(), 5), std::vector<std::string>{"five@example.com"});
 
     WriteWholeFile(FFolder / "SiteEmails.ini", "[Site5]\r\nEmail1=new@example.com\r\n");
-    const TVeltoServerEngine second;
+    const TVeltoServerEngine second(FServices);
     EXPECT_EQ(AddressesOf(second.SiteEmails(), 5), std::vector<std::string>{"new@example.com"});
     EXPECT_EQ(AddressesOf(first.SiteEmails(), 5), std::vector<std::string>{"five@example.com"});
 }

@@ -1,6 +1,8 @@
 #include "KroShare/uCVLocalMessage.h"
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroDateTime.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/state/uStatusCache.h"
 #include "testing/uFakeClock.h"
 #include "testing/uLogCapture.h"
@@ -18,6 +20,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The services over the process's settings.
+const TServerServices &Services()
+{
+    static const TServerServices services(ServerParameters());
+    return services;
+}
+
 // controller, string, type, text, last update
 using TEntry = std::tuple<int, int, int, std::string, TDateTime>;
 
@@ -26,7 +35,7 @@ protected:
     void SetUp() override { TStatusCache::CloseSingleton(); }
     void TearDown() override { TStatusCache::CloseSingleton(); }
 
-    static TStatusCache &Cache() { return TStatusCache::Singleton(); }
+    static TStatusCache &Cache() { return Services().StatusCache(); }
 
     // Every entry stamped at or after since, in list order.
     static std::vector<TEntry> Entries(TDateTime since = TDateTime())
@@ -226,5 +235,5 @@ TEST_F(StatusCacheTest, ThreadsWriteAndReadAtOnce)
 // without closing it does: it must go before the local bus it listens on.
 TEST(StatusCacheAtExit, CacheStillOpenAtTheProgramsEnd)
 {
-    TStatusCache::Singleton().UpdateStatusItem(7, 0, 1, "Online");
+    Services().StatusCache().UpdateStatusItem(7, 0, 1, "Online");
 }
