@@ -17,6 +17,8 @@
 #include "model/uPersistedClasses.h"
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uDeviceInputControl.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uScratchDatabase.h"
 
 #include <benchmark/benchmark.h>
@@ -124,7 +126,8 @@ void BM_DeviceInputStoreReload(benchmark::State &state)
 {
     TDeviceInputDatabase::Instance();
     TDeviceInputDatabase::TUse use;
-    TDeviceInputControl store;
+    const TServerServices services(ServerParameters());
+    TDeviceInputControl store(services);
     for (auto _ : state)
         store.Reload();
     state.SetItemsProcessed(state.iterations() * Controllers * InputsPerController);
@@ -135,7 +138,8 @@ void CopyBenchmark(benchmark::State &state, int stringNumber, int copied)
 {
     TDeviceInputDatabase::Instance();
     TDeviceInputDatabase::TUse use;
-    const TDeviceInputControl store;
+    const TServerServices services(ServerParameters());
+    const TDeviceInputControl store(services);
     int controller = 0;
     for (auto _ : state) {
         TDeviceInputs inputs;
@@ -161,7 +165,8 @@ void BM_DeviceInputStoreReloadAt1000(benchmark::State &state)
 {
     TDeviceInputDatabase::Instance(FleetControllers);
     TDeviceInputDatabase::TUse use(FleetControllers);
-    TDeviceInputControl store;
+    const TServerServices services(ServerParameters());
+    TDeviceInputControl store(services);
     for (auto _ : state)
         store.Reload();
 }
@@ -172,7 +177,8 @@ void BM_DeviceInputStoreReloadOneControllerAt1000(benchmark::State &state)
 {
     TDeviceInputDatabase::Instance(FleetControllers);
     TDeviceInputDatabase::TUse use(FleetControllers);
-    TDeviceInputControl store;
+    const TServerServices services(ServerParameters());
+    TDeviceInputControl store(services);
     int controller = 0;
     for (auto _ : state) {
         const int monitorId = controller++ % FleetControllers + 1;

@@ -10,6 +10,8 @@
 #include "bench/uRunFixtures.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "server/engine/uAltOODB.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <memory>
 
@@ -67,7 +69,8 @@ private:
         ConnectDirectSql();
         TDeviceInputDataDetails samples;
         FillSamples(samples);
-        TAltOODB().SaveDeviceInputDataDetails(samples);
+        const TServerServices services(ServerParameters());
+        TAltOODB(services).SaveDeviceInputDataDetails(samples);
     }
 
     TBenchServer &FServer;

@@ -9,6 +9,8 @@
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/sites/uCvR3300.h"
 #include "server/engine/uAltOODB.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uReportDatabase.h"
 #include "testing/uStoredRecord.h"
 
@@ -300,8 +302,9 @@ private:
             AddDay(rows, FTrend.Voltage[7], TDateTime(GoldenFirst.Value + day + 2.0 / 24), GoldenVolts(day));
         // The direct-SQL path of this process on the world's database.
         const TFbConnectionParams &params = world.Database().Params();
-        TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
-        TAltOODB().SaveDeviceInputSummaries(rows);
+        const TServerServices services(ServerParameters());
+        services.Database().Init(params.Database, params.User, params.Password);
+        TAltOODB(services).SaveDeviceInputSummaries(rows);
     }
 
     static inline TTrendSeed FTrend;

@@ -120,7 +120,7 @@ TEST_F(EngineActionRequests, StatusReadingsForR3300sOnly)
         r3300.SetMonitorType(1);
         r3300.SetDeleted(true);
     });
-    TCvJobManager &jobs = TCvJobManager::Singleton();
+    TCvJobManager &jobs = FServices.Jobs();
     FEngine.Commands().ForceSiteStatusCheck(r3302);
     EXPECT_EQ(jobs.ReadingStatusQueue().GetCount(), 0);
     FEngine.Commands().ForceSiteStatusCheck(second);
@@ -130,11 +130,11 @@ TEST_F(EngineActionRequests, StatusReadingsForR3300sOnly)
     StartJobManager();
     TLogCapture log;
     FEngine.Commands().ForceSiteStatusCheck(-2);
-    EXPECT_EQ(TCvJobManager::Singleton().ReadingStatusQueue().GetCount(), 2);
+    EXPECT_EQ(FServices.Jobs().ReadingStatusQueue().GetCount(), 2);
     EXPECT_EQ(Lines(kltVerbose, "TVeltoServerEngine.ForceSiteStatusCheck retrieved R3300s count=3").size(), 1u);
 
     // A running reading hides a running download.
-    TCvJobManager::Singleton().ReadingStatusQueue().AddToWorkingList(first);
+    FServices.Jobs().ReadingStatusQueue().AddToWorkingList(first);
     bool status = false;
     bool download = true;
     FEngine.Measurements().CheckStatusMemDownloadRunning(first, status, download);

@@ -11,6 +11,8 @@
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/uServerClasses.h"
 #include "testing/uRecordRoundTrip.h"
 
@@ -51,7 +53,7 @@ protected:
         const std::string path = params.Database.starts_with(server)
                                      ? "LOCALHOST:" + params.Database.substr(server.size())
                                      : params.Database;
-        TAltOODBConnectionMgr::Singleton().Init(path, params.User, params.Password);
+        FServices.Database().Init(path, params.User, params.Password);
     }
 
     // The store made afresh from what is stored now (it loads by the
@@ -59,7 +61,8 @@ protected:
     static TDeviceInputControl &LoadStore()
     {
         TDeviceInputControl::CloseSingleton();
-        return TDeviceInputControl::Singleton();
+        const TServerServices services(ServerParameters());
+        return services.DeviceInputs();
     }
 
     template <typename T>
@@ -102,5 +105,6 @@ protected:
     }
 
     TStoredClassesDatabase FDatabase;
-    TVeltoServerEngine FEngine;
+    const TServerServices FServices{ServerParameters()};
+    TVeltoServerEngine FEngine{FServices};
 };

@@ -4,6 +4,8 @@
 #include "server/engine/tests/QueryDatabase.h"
 #include "server/engine/uGlobalDataCache.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <thread>
 
@@ -23,7 +25,8 @@ protected:
         return count;
     }
 
+    const TServerServices FServices{ServerParameters()};
     TGlobalDataCache FCache;
-    TVeltoServerEngine FEngine{FCache};
+    TVeltoServerEngine FEngine{FCache, FServices};
     TBusRecorder FBus;
 };

@@ -351,7 +351,7 @@ TEST_F(EngineR3302RealTime, ModuleValuesFromTheBlocksOfTheModule)
     // The points handed out are whole copies of the cached ones.
     {
         const std::shared_ptr<TRealTimeCacheSite> entry =
-            TRealTimeCache::Singleton().GetSiteCache("SUMMARY", FR3302, List({1}));
+            FServices.RealTimeCache().GetSiteCache("SUMMARY", FR3302, List({1}));
         TRealTimeDataLock lock(*entry);
         ASSERT_EQ(points.Count(), lock.Data().Count());
         for (int i = 0; i < points.Count(); ++i)

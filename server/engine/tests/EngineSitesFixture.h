@@ -45,8 +45,8 @@ protected:
 
     static constexpr int Gateway = 247;
 
-    static TCvR3300Mgr &Registry() { return TCvR3300Mgr::Singleton(); }
-    static TCvR3300ConnectionMgr &Pool() { return TCvR3300ConnectionMgr::Singleton(); }
+    TCvR3300Mgr &Registry() const { return FServices.Controllers(); }
+    TCvR3300ConnectionMgr &Pool() const { return FServices.R3300Pool(); }
 
     // Socket settings of the model on the simulator (or on `port`).
     std::unique_ptr<TConnectionInfoSocket> Settings(bool enabled = true, int monitorType = 1, int port = 0)

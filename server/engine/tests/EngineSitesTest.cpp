@@ -477,7 +477,7 @@ TEST_F(EngineSites, NewControllerWithItsSiteBuilt)
                                                 {"MLEVENT_R3300UPDATED", key}}));
     EXPECT_EQ(TRecordedActions::Taken(),
               std::vector<std::string>{"ACTION_GET_MONITOR_FIRMWARE_VERSION:" + std::to_string(key)});
-    EXPECT_EQ(TCvJobManager::Singleton().ReadingStatusQueue().GetCount(), 1);
+    EXPECT_EQ(FServices.Jobs().ReadingStatusQueue().GetCount(), 1);
 }
 
 // A new controller whose site structure cannot be built is deleted again.
@@ -519,7 +519,7 @@ TEST_F(EngineSites, SaveWithTheBuildStepQueuesTheStatusReading)
                                                                       {"MLEVENT_R3300UPDATED", key},
                                                                       {"MLEVENT_CIUPDATED", link},
                                                                       {"MLEVENT_R3300UPDATED", key}}));
-        EXPECT_EQ(TCvJobManager::Singleton().ReadingStatusQueue().GetCount(), enabled ? 1 : 0);
+        EXPECT_EQ(FServices.Jobs().ReadingStatusQueue().GetCount(), enabled ? 1 : 0);
     }
     EXPECT_TRUE(TRecordedActions::Taken().empty()) << "no firmware request for a stored controller";
 }
