@@ -13,10 +13,10 @@ class TServerServices;
 // freed when it goes, on every path. Used by one thread.
 class TTemporaryR3300Link {
 public:
-    // The link takes the server's Modbus settings from `services`; neither
-    // they nor the connection settings need outlive the call. A connection
-    // that cannot be opened raises, after it has been closed and unlocked
-    // again.
+    // The link takes the server's Modbus settings from `services`; its
+    // logging switch points into their settings, which must outlive it. The
+    // connection settings need not outlive the call. A connection that cannot
+    // be opened raises, after it has been closed and unlocked again.
     TTemporaryR3300Link(const TServerServices &services, const TConnectionInfo &connectionInfo, std::string_view owner);
     ~TTemporaryR3300Link();
     TTemporaryR3300Link(const TTemporaryR3300Link &) = delete;

@@ -1,14 +1,16 @@
 #include "server/engine/tests/EngineControllersFixture.h"
 
-#include "server/settings/uServerParameters.h"
+#include "server/engine/tests/OwnSettings.h"
 #include "testing/uLogCapture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class EngineActionRequests : public EngineControllers {
+class EngineActionRequests : protected OwnSettings, public EngineControllers {
 protected:
+    EngineActionRequests() : EngineControllers(FSettings) {}
+
     // Keeps the queue thread busy, so that what the engine queues waits.
     void HoldTheQueue()
     {
@@ -29,7 +31,7 @@ protected:
 TEST_F(EngineActionRequests, AMemoryCheckIsQueuedOnceWhileItWaits)
 {
     TLogCapture log;
-    std::atomic<bool> &logMemories = ServerParameters().Log.LogMemories;
+    std::atomic<bool> &logMemories = FSettings.Log.LogMemories;
     logMemories = true;
     HoldTheQueue();
     FEngine.Commands().ForceSiteMemoryCheck(12, 3, List({0, 1, 2}), false);

@@ -25,14 +25,19 @@
 // direct-SQL path on it, and an engine. The device-input store is loaded on
 // request (LoadStore) and closed with the test. A server database is given
 // to the direct-SQL path as the server's start gives it, "LOCALHOST:/path".
+// The engine's services are over the process's settings, or over those
+// given, which must outlive the fixture.
 class EngineDataDatabase : public ::testing::Test {
 protected:
-    explicit EngineDataDatabase(TScratchDatabase::TKind kind = TScratchDatabase::TKind::Embedded)
-        : FDatabase(kind, PersistedClasses(), [] {
-              RegisterFrameworkClasses();
-              RegisterModelClasses();
-              RegisterServerClasses();
-          })
+    explicit EngineDataDatabase(TScratchDatabase::TKind kind = TScratchDatabase::TKind::Embedded,
+                                const TServerParameters &settings = ServerParameters())
+        : FDatabase(kind, PersistedClasses(),
+                    [] {
+                        RegisterFrameworkClasses();
+                        RegisterModelClasses();
+                        RegisterServerClasses();
+                    }),
+          FServices(settings)
     {
         SetDirectPath(true);
     }
@@ -105,6 +110,6 @@ protected:
     }
 
     TStoredClassesDatabase FDatabase;
-    const TServerServices FServices{ServerParameters()};
+    const TServerServices FServices;
     TVeltoServerEngine FEngine{FServices};
 };

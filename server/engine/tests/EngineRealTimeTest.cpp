@@ -1,4 +1,5 @@
 #include "server/engine/tests/EngineControllersFixture.h"
+#include "server/engine/tests/OwnSettings.h"
 #include "server/engine/tests/StoredDeviceInput.h"
 
 #include "KroShare/uIntegerItem.h"
@@ -13,7 +14,6 @@
 #include "model/measurements/uMonoblockRTData.h"
 #include "server/controllers/tests/R3300RealTimeFixture.h"
 #include "server/state/uRealTimeCacheSite.h"
-#include "server/settings/uServerParameters.h"
 #include "testing/uFakeClock.h"
 #include "testing/uR3300Simulator.h"
 #include "testing/uR3302Simulator.h"
@@ -74,20 +74,14 @@ double ValueOf(const TDataPoints &points, int type, int monoblock)
 
 // The real-time cache empty and REALTIME_CACHE_AGE at its default for each
 // test.
-class EngineRealTime : public EngineControllers {
+class EngineRealTime : protected OwnSettings, public EngineControllers {
 protected:
-    EngineRealTime()
+    EngineRealTime() : EngineControllers(FSettings)
     {
         TRealTimeCache::CloseSingleton();
-        ServerParameters().Server.RealtimeCacheAge = 4;
+        FSettings.Server.RealtimeCacheAge = 4;
     }
-    ~EngineRealTime() override
-    {
-        TRealTimeCache::CloseSingleton();
-        ServerParameters().Server.RealtimeCacheAge = FCacheAge;
-    }
-
-    const int FCacheAge = ServerParameters().Server.RealtimeCacheAge;
+    ~EngineRealTime() override { TRealTimeCache::CloseSingleton(); }
 };
 
 // A simulated R3300 at address 247 as controller FR3300.

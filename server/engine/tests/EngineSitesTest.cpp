@@ -454,7 +454,7 @@ TEST_F(EngineSites, NewControllerWithItsSiteBuilt)
 {
     FSimulator.SetSiteName(Gateway, "Built");
     ConfigureStrings(FSimulator, Gateway);
-    ServerParameters().StatusSchedule.ReadingStatusEnabled = true;
+    FSettings.StatusSchedule.ReadingStatusEnabled = true;
     const std::unique_ptr<TR3300AndConnection> bundle = NewBundle("Typed", Settings());
     bundle->GetR3300()->SetReadingStatusEnabled(true);
     FEngine.Sites().SaveR3300(*bundle, true);
@@ -511,7 +511,7 @@ TEST_F(EngineSites, SaveWithTheBuildStepQueuesTheStatusReading)
     Change<TCvR3300>(key, [](TCvR3300 &r3300) { r3300.SetReadingStatusEnabled(true); });
     for (const bool enabled : {false, true}) {
         SCOPED_TRACE(enabled);
-        ServerParameters().StatusSchedule.ReadingStatusEnabled = enabled;
+        FSettings.StatusSchedule.ReadingStatusEnabled = enabled;
         FBus.Clear();
         FEngine.Sites().SaveR3300(*StoredBundle(key), true);
         const int link = Loaded<TCvR3300>(key)->GetConnectionInfoID();
