@@ -12,6 +12,8 @@
 #include "model/uModelClasses.h"
 #include "model/uPersistedClasses.h"
 #include "server/engine/uAltOODB.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uRecordRoundTrip.h"
 
 #include <benchmark/benchmark.h>
@@ -52,7 +54,8 @@ void SaveDeviceInputDataDetails(benchmark::State &state, bool indexed)
     TDeviceInputDataDetails samples;
     FillSamples(samples);
     {
-        TAltOODB alt;
+        const TServerServices services(ServerParameters());
+        TAltOODB alt(services);
         if (!alt.GetConnection())
             state.SkipWithError("no direct-SQL connection");
         for (auto _ : state)

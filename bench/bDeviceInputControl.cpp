@@ -18,6 +18,8 @@
 #include "model/uPersistedClasses.h"
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uDeviceInputControl.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uScratchDatabase.h"
 
 #include <benchmark/benchmark.h>
@@ -125,7 +127,8 @@ void BM_DeviceInputStoreReload(benchmark::State &state)
 {
     TDeviceInputDatabase::Instance();
     TDeviceInputDatabase::TUse use;
-    TDeviceInputControl store;
+    const TServerServices services(ServerParameters());
+    TDeviceInputControl store(services);
     for (auto _ : state)
         store.Reload();
     state.SetItemsProcessed(state.iterations() * Controllers * InputsPerController);
@@ -136,7 +139,8 @@ void CopyBenchmark(benchmark::State &state, int stringNumber, int copied)
 {
     TDeviceInputDatabase::Instance();
     TDeviceInputDatabase::TUse use;
-    const TDeviceInputControl store;
+    const TServerServices services(ServerParameters());
+    const TDeviceInputControl store(services);
     int controller = 0;
     for (auto _ : state) {
         TDeviceInputs inputs;
@@ -162,7 +166,8 @@ void BM_DeviceInputStoreReloadAt1000(benchmark::State &state)
 {
     TDeviceInputDatabase::Instance(FleetControllers);
     TDeviceInputDatabase::TUse use(FleetControllers);
-    TDeviceInputControl store;
+    const TServerServices services(ServerParameters());
+    TDeviceInputControl store(services);
     for (auto _ : state)
         store.Reload();
 }
@@ -173,7 +178,8 @@ void BM_DeviceInputStoreReloadOneControllerAt1000(benchmark::State &state)
 {
     TDeviceInputDatabase::Instance(FleetControllers);
     TDeviceInputDatabase::TUse use(FleetControllers);
-    TDeviceInputControl store;
+    const TServerServices services(ServerParameters());
+    TDeviceInputControl store(services);
     int controller = 0;
     for (auto _ : state) {
         const int monitorId = controller++ % FleetControllers + 1;

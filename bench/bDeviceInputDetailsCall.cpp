@@ -16,6 +16,8 @@
 #include "protocol/uCvParamWriter.h"
 #include "protocol/uIndyCompression.h"
 #include "server/engine/uAltOODB.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,7 +57,8 @@ void BM_DetailsForHeadersQuery(benchmark::State &state)
 {
     TStoredSamples::Get().ConnectDirectSql();
     const TIntegerList ids = HeaderIds();
-    TAltOODB alt;
+    const TServerServices services(ServerParameters());
+    TAltOODB alt(services);
     for (auto _ : state) {
         TDeviceInputDataDetails samples;
         alt.GetDeviceDataDetailsForHeaderIds(ids, samples);

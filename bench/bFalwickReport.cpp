@@ -28,6 +28,8 @@
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "server/engine/uAltOODB.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uReportDatabase.h"
 #include "testing/uReportProgramFolder.h"
 #include "testing/uReportProgramRun.h"
@@ -110,7 +112,8 @@ TMemory Seeded(TReportDatabase &db, const std::string &name, int strings, int bl
     const std::vector<int> headers = db.AddDataHeaders(recordings);
 
     // Samples in bulk, a block of inputs at a time.
-    TAltOODB bulk;
+    const TServerServices services(ServerParameters());
+    TAltOODB bulk(services);
     TDeviceInputDataDetails rows;
     for (std::size_t i = 0; i < all.size(); ++i) {
         for (int k = 0; k < samples; ++k) {

@@ -36,6 +36,8 @@
 #include "model/measurements/uDeviceInputSummary.h"
 #include "protocol/uCvServerModule.h"
 #include "server/engine/uAltOODB.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uReportDatabase.h"
 
 #include <QCoreApplication>
@@ -217,7 +219,8 @@ void BM_TrendSummariesQuery(benchmark::State &state)
     data.ConnectDirectSql();
     TIntegerList ids;
     ids.Add(data.PlottedInput());
-    TAltOODB alt;
+    const TServerServices services(ServerParameters());
+    TAltOODB alt(services);
     for (auto _ : state) {
         TDeviceInputSummarys rows;
         alt.GetDeviceInputsDataSummaries(ids, rows, data.FirstDay(), TDateTime(data.LastDay().Value + 1));
@@ -265,7 +268,8 @@ void BM_TrendSortAndConvert(benchmark::State &state)
     TIntegerList ids;
     ids.Add(data.PlottedInput());
     TDeviceInputSummarys fetched;
-    TAltOODB().GetDeviceInputsDataSummaries(ids, fetched, data.FirstDay(), TDateTime(data.LastDay().Value + 1));
+    const TServerServices services(ServerParameters());
+    TAltOODB(services).GetDeviceInputsDataSummaries(ids, fetched, data.FirstDay(), TDateTime(data.LastDay().Value + 1));
     Check(fetched.Count() == Days, "rows missing");
     for (auto _ : state) {
         state.PauseTiming();

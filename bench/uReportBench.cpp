@@ -9,6 +9,8 @@
 #include "model/measurements/uDeviceInputSummary.h"
 #include "model/uPersistedClasses.h"
 #include "server/engine/uAltOODB.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -58,7 +60,8 @@ std::string ReportRunFailure(const TReportProgramResult &result, const TReportIt
 
 long SaveDailySummaries(const std::vector<TDailySummaryInput> &inputs, TDateTime firstDay, int days)
 {
-    TAltOODB bulk;
+    const TServerServices services(ServerParameters());
+    TAltOODB bulk(services);
     TDeviceInputSummarys rows;
     long count = 0;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -95,7 +98,8 @@ std::vector<int> SeedPlainDischargeHeaders(TReportDatabase &database, const TPla
             recordings.push_back({.Input = input, .Start = seed.Start(d)});
     const std::vector<int> headers = database.AddBareDataHeaders(recordings);
 
-    TAltOODB bulk;
+    const TServerServices services(ServerParameters());
+    TAltOODB bulk(services);
     TDeviceInputDataDetails samples;
     const std::size_t voltageHeaders = seed.StringInputs.size() * static_cast<std::size_t>(seed.DischargesPerInput);
     for (std::size_t h = 0; h < headers.size(); ++h) {

@@ -11,6 +11,8 @@
 #include "bench/uRunFixtures.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "server/engine/uAltOODB.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <memory>
 
@@ -68,7 +70,8 @@ private:
         ConnectDirectSql();
         TDeviceInputDataDetails samples;
         FillSamples(samples);
-        TAltOODB().SaveDeviceInputDataDetails(samples);
+        const TServerServices services(ServerParameters());
+        TAltOODB(services).SaveDeviceInputDataDetails(samples);
     }
 
     TBenchServer &FServer;

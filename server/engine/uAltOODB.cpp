@@ -3,6 +3,7 @@
 #include "KroShare/uFbStatement.h"
 #include "KroShare/uFbTransaction.h"
 #include "KroShare/uKroLog.h"
+#include "server/settings/uServerServices.h"
 
 #include <mutex>
 
@@ -50,7 +51,7 @@ void TAltOODBConnectionMgr::Init(const std::string &databasePath, const std::str
     FReady = true;
 }
 
-TAltOODB::TAltOODB() = default;
+TAltOODB::TAltOODB(const TServerServices &services) : FServices(services) {}
 
 TAltOODB::~TAltOODB()
 {
@@ -59,7 +60,7 @@ TAltOODB::~TAltOODB()
 
 bool TAltOODB::GetEnabled() const
 {
-    return TAltOODBConnectionMgr::Singleton().Ready();
+    return FServices.Database().Ready();
 }
 
 TFbAttachment *TAltOODB::GetConnection()
@@ -67,7 +68,7 @@ TFbAttachment *TAltOODB::GetConnection()
     if (FConnection)
         return FConnection.get();
     try {
-        const TAltOODBConnectionMgr &settings = TAltOODBConnectionMgr::Singleton();
+        const TAltOODBConnectionMgr &settings = FServices.Database();
         TFbConnectionParams params;
         params.Database = settings.Server().empty() ? settings.Database() : settings.Server() + ":" + settings.Database();
         params.User = settings.Username();

@@ -53,6 +53,7 @@ private:
 
 class TDeviceInputs;
 class TItemClassInfo;
+class TServerServices;
 
 // The engine's second road to the measurement tables: hand-written SQL on a
 // connection of its own, for reads and writes too large to go record by
@@ -65,6 +66,9 @@ class TItemClassInfo;
 // bound. Key lists are read in chunks of at most MaxKeysPerStatement, one
 // statement each; an empty key list means every device input. Read records
 // are the stored rows (state persistent); lists announce their changes once.
+//
+// The connection settings are those of the services' Database(), asked for
+// whenever a connection is made; the services must outlive the object.
 class TAltOODB {
 public:
     // Keys of one IN list: Firebird takes at most 1,500.
@@ -73,7 +77,7 @@ public:
     // more than 255 statements is refused ("too many contexts").
     static constexpr int MaxRowsPerBatch = 200;
 
-    TAltOODB();
+    explicit TAltOODB(const TServerServices &services);
     ~TAltOODB();
     TAltOODB(const TAltOODB &) = delete;
     TAltOODB &operator=(const TAltOODB &) = delete;
@@ -160,6 +164,8 @@ private:
     TFbStatement &Prepared(TStatementCache &cache, int capacity, TFbTransaction &transaction,
                            std::string (*sqlFor)(int capacity));
 
+    // Constant after construction.
+    const TServerServices &FServices;
     // The engine thread's. The statements belong to the connection and go
     // before it.
     std::unique_ptr<TFbAttachment> FConnection;

@@ -20,8 +20,8 @@ constexpr int LimitsDownload = 4;
 
 } // namespace
 
-TCvAddR3300WorkerThread::TCvAddR3300WorkerThread(TAddSiteWorkerOptions options)
-    : TCvAddSiteWorkerThread("TCvAddR3300WorkerThread", std::move(options), true)
+TCvAddR3300WorkerThread::TCvAddR3300WorkerThread(const TServerServices &services, TAddSiteWorkerOptions options)
+    : TCvAddSiteWorkerThread(services, "TCvAddR3300WorkerThread", std::move(options), true)
 {
     StartThread();
 }

@@ -12,7 +12,7 @@
 class TCvAddR3300WorkerThread final : public TCvAddSiteWorkerThread {
 public:
     // The thread runs from construction until destruction.
-    explicit TCvAddR3300WorkerThread(TAddSiteWorkerOptions options);
+    TCvAddR3300WorkerThread(const TServerServices &services, TAddSiteWorkerOptions options);
     ~TCvAddR3300WorkerThread() override;
 
 private:

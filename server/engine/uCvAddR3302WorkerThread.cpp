@@ -25,8 +25,8 @@ constexpr int AllStrings = -2;
 
 } // namespace
 
-TCvAddR3302WorkerThread::TCvAddR3302WorkerThread(TAddSiteWorkerOptions options)
-    : TCvAddSiteWorkerThread("TCvAddR3302WorkerThread", std::move(options), false)
+TCvAddR3302WorkerThread::TCvAddR3302WorkerThread(const TServerServices &services, TAddSiteWorkerOptions options)
+    : TCvAddSiteWorkerThread(services, "TCvAddR3302WorkerThread", std::move(options), false)
 {
     StartThread();
 }

@@ -13,7 +13,7 @@
 class TCvAddR3302WorkerThread final : public TCvAddSiteWorkerThread {
 public:
     // The thread runs from construction until destruction.
-    explicit TCvAddR3302WorkerThread(TAddSiteWorkerOptions options);
+    TCvAddR3302WorkerThread(const TServerServices &services, TAddSiteWorkerOptions options);
     ~TCvAddR3302WorkerThread() override;
 
 private:

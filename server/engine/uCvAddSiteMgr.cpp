@@ -3,6 +3,7 @@
 #include "model/sites/uConnectionInfo.h"
 #include "model/sites/uR3300AndConnection.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <memory>
 #include <mutex>
@@ -30,8 +31,9 @@ TAddSiteOptions AddSiteOptionsFromServerParameters(const TServerParameters &para
     return options;
 }
 
-TCvAddSiteMgr::TCvAddSiteMgr(TAddSiteOptions options)
-    : FSiteCheck(options.SiteCheck), FR3300Worker(options.Worker), FR3302Worker(std::move(options.Worker))
+TCvAddSiteMgr::TCvAddSiteMgr(const TServerServices &services, TAddSiteOptions options)
+    : FSiteCheck(services, options.SiteCheck), FR3300Worker(services, options.Worker),
+      FR3302Worker(services, std::move(options.Worker))
 {
 }
 
@@ -44,9 +46,11 @@ void TCvAddSiteMgr::Configure(TAddSiteOptions options)
 TCvAddSiteMgr &TCvAddSiteMgr::Singleton()
 {
     const std::lock_guard guard(SingletonLock);
-    if (!SingletonInstance)
+    if (!SingletonInstance) {
+        const TServerServices &services = TServerServices::Process();
         SingletonInstance = std::make_unique<TCvAddSiteMgr>(
-            ConfiguredOptions ? *ConfiguredOptions : AddSiteOptionsFromServerParameters(ServerParameters()));
+            services, ConfiguredOptions ? *ConfiguredOptions : AddSiteOptionsFromServerParameters(services.Settings()));
+    }
     return *SingletonInstance;
 }
 

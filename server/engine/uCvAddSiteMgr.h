@@ -8,6 +8,7 @@
 #include <string>
 
 class TR3300AndConnection;
+class TServerServices;
 struct TServerParameters;
 
 struct TAddSiteOptions {
@@ -29,10 +30,11 @@ TAddSiteOptions AddSiteOptionsFromServerParameters(const TServerParameters &para
 //
 // Thread-safe: any thread may start, cancel and read. The server makes the
 // singleton at the start of its primary services and closes it at their
-// stop, when no other thread uses it.
+// stop, when no other thread uses it. The services the workers' engines are
+// made with must outlive the manager.
 class TCvAddSiteMgr {
 public:
-    explicit TCvAddSiteMgr(TAddSiteOptions options);
+    TCvAddSiteMgr(const TServerServices &services, TAddSiteOptions options);
     // Stops and waits for the R3302 worker, the R3300 worker and the site
     // check, in this order.
     ~TCvAddSiteMgr() = default;

@@ -52,9 +52,9 @@ std::string_view AddSiteStateName(TAddSiteState state)
     return "";
 }
 
-TCvAddSiteWorkerThread::TCvAddSiteWorkerThread(std::string threadName, TAddSiteWorkerOptions options,
-                                               bool holdItemAccess)
-    : FOptions(std::move(options)), FHoldItemAccess(holdItemAccess),
+TCvAddSiteWorkerThread::TCvAddSiteWorkerThread(const TServerServices &services, std::string threadName,
+                                               TAddSiteWorkerOptions options, bool holdItemAccess)
+    : FServices(services), FOptions(std::move(options)), FHoldItemAccess(holdItemAccess),
       FThread(std::move(threadName), [this](TKroThread &thread) { Execute(thread); })
 {
 }
@@ -119,7 +119,7 @@ void TCvAddSiteWorkerThread::Execute(TKroThread &thread)
     std::optional<TKroItemAccessLock> access;
     if (FHoldItemAccess)
         access.emplace(true);
-    FEngine = std::make_unique<TVeltoServerEngine>();
+    FEngine = std::make_unique<TVeltoServerEngine>(FServices);
     while (!thread.StopRequested()) {
         try {
             Pass();

@@ -17,6 +17,7 @@
 
 class TConnectionInfo;
 class TR3300AndConnection;
+class TServerServices;
 class TVeltoServerEngine;
 
 // "ADD_SITE_STATE_IDLE" ..., as log lines name the states.
@@ -52,7 +53,8 @@ struct TAddSiteWorkerOptions {
 // Thread-safe: any thread may start, cancel and read a job; the stages, the
 // undo and the engine belong to the worker's thread. A start tests and sets
 // the idle state in one step under FLock, so of two callers at once only one
-// is accepted; a cancel counts only while a job runs.
+// is accepted; a cancel counts only while a job runs. The services the
+// worker's engine is made with must outlive the worker.
 class TCvAddSiteWorkerThread {
 public:
     virtual ~TCvAddSiteWorkerThread();
@@ -77,7 +79,8 @@ public:
 protected:
     // `threadName` names the worker's thread in the log; with
     // `holdItemAccess` the thread keeps one item access for its whole life.
-    TCvAddSiteWorkerThread(std::string threadName, TAddSiteWorkerOptions options, bool holdItemAccess);
+    TCvAddSiteWorkerThread(const TServerServices &services, std::string threadName, TAddSiteWorkerOptions options,
+                           bool holdItemAccess);
 
     // The derived constructor starts the thread once it is complete, and
     // its destructor stops it before its own fields go.
@@ -111,6 +114,7 @@ private:
     void WaitForJob();
 
     // Constant after construction.
+    const TServerServices &FServices;
     const TAddSiteWorkerOptions FOptions;
     const bool FHoldItemAccess;
 

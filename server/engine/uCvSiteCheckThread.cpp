@@ -42,8 +42,9 @@ void CheckDownloadCount(const TR3302TriggeredMemoryInfoes &recordings, int maxDo
 
 } // namespace
 
-TCvSiteCheckThread::TCvSiteCheckThread(TSiteCheckOptions options)
-    : FOptions(options), FThread("TCvSiteCheckThread", [this](TKroThread &thread) { Execute(thread); })
+TCvSiteCheckThread::TCvSiteCheckThread(const TServerServices &services, TSiteCheckOptions options)
+    : FServices(services), FOptions(options),
+      FThread("TCvSiteCheckThread", [this](TKroThread &thread) { Execute(thread); })
 {
     FThread.Start();
 }
@@ -82,7 +83,7 @@ TSiteCheckResult TCvSiteCheckThread::GetResult(int &responseCode, std::string &r
 
 void TCvSiteCheckThread::Execute(TKroThread &thread)
 {
-    TVeltoServerEngine engine;
+    TVeltoServerEngine engine(FServices);
     while (!thread.StopRequested()) {
         switch (FState.load()) {
         case Idle: {

@@ -11,6 +11,7 @@
 #include <string>
 
 class TR3300AndConnection;
+class TServerServices;
 class TVeltoServerEngine;
 
 // What the site check takes from the server's settings, and its idle poll
@@ -32,8 +33,9 @@ struct TSiteCheckOptions {
 // in one step under FLock, so of two callers at once only one is accepted.
 class TCvSiteCheckThread {
 public:
-    // The thread runs from construction until destruction.
-    explicit TCvSiteCheckThread(TSiteCheckOptions options);
+    // The thread runs from construction until destruction, its engine made
+    // with the services, which must outlive the check.
+    TCvSiteCheckThread(const TServerServices &services, TSiteCheckOptions options);
     ~TCvSiteCheckThread();
     TCvSiteCheckThread(const TCvSiteCheckThread &) = delete;
     TCvSiteCheckThread &operator=(const TCvSiteCheckThread &) = delete;
@@ -59,6 +61,7 @@ private:
     void EndCheck(TSiteCheckResult result, const std::string *response = nullptr);
 
     // Constant after construction.
+    const TServerServices &FServices;
     const TSiteCheckOptions FOptions;
 
     // Read without a lock; each is written whole. SiteCheckStart (from

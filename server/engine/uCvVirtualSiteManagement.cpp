@@ -11,6 +11,7 @@
 #include "server/controllers/r3300/uR3300Procedures.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uVeltoServerOODB.h"
+#include "server/settings/uServerServices.h"
 
 namespace {
 
@@ -225,5 +226,6 @@ void TCvVirtualSiteManagement::SaveAll()
     // reading the controller's inputs again it would not know the new ones
     // until the server restarts. Every input built is the controller's.
     if (FR3300)
-        FOODB->AfterCommit([r3300Id = FR3300->GetR3300ID()] { TDeviceInputControl::Singleton().ReloadR3300(r3300Id); });
+        FOODB->AfterCommit(
+            [&services = FServices, r3300Id = FR3300->GetR3300ID()] { services.DeviceInputs().ReloadR3300(r3300Id); });
 }

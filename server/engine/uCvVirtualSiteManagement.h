@@ -15,6 +15,7 @@
 
 class TCvR3300;
 class TCvR3kDetectedMonoblocks;
+class TServerServices;
 class TVeltoServerOODB;
 
 KRO_DECLARE_EXCEPTION(ECvVirtualSiteManagement, Exception);
@@ -29,10 +30,11 @@ std::uint32_t PackMonoblockRange(int first, int last);
 // string; SaveAll stores the lot. Every new record gets its key when it is
 // added, so that the joins can name it.
 //
-// One object serves one build on one thread.
+// One object serves one build on one thread. The services, whose
+// device-input store learns of the saved inputs, must outlive it.
 class TCvVirtualSiteManagement {
 public:
-    TCvVirtualSiteManagement() = default;
+    explicit TCvVirtualSiteManagement(const TServerServices &services) : FServices(services) {}
     TCvVirtualSiteManagement(const TCvVirtualSiteManagement &) = delete;
     TCvVirtualSiteManagement &operator=(const TCvVirtualSiteManagement &) = delete;
 
@@ -101,6 +103,8 @@ private:
     // and its device type.
     TDeviceInput &AddDevice(TItemClass inputKind);
 
+    // Constant after construction.
+    const TServerServices &FServices;
     // Borrowed, set before use.
     TVeltoServerOODB *FOODB = nullptr;
     const TCvR3300 *FR3300 = nullptr;

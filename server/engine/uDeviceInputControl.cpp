@@ -7,6 +7,7 @@
 #include "model/topology/uStringDetail.h"
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uVeltoServerOODB.h"
+#include "server/settings/uServerServices.h"
 
 #include <algorithm>
 #include <climits>
@@ -294,7 +295,7 @@ TDeviceInputControl &TDeviceInputControl::Singleton()
 {
     std::lock_guard guard(SingletonLock);
     if (!SingletonInstance)
-        SingletonInstance = std::make_unique<TDeviceInputControl>();
+        SingletonInstance = std::make_unique<TDeviceInputControl>(TServerServices::Process());
     return *SingletonInstance;
 }
 
@@ -304,7 +305,7 @@ void TDeviceInputControl::CloseSingleton()
     SingletonInstance.reset();
 }
 
-TDeviceInputControl::TDeviceInputControl()
+TDeviceInputControl::TDeviceInputControl(const TServerServices &services) : FServices(services)
 {
     Reload();
 }
@@ -334,7 +335,7 @@ void TDeviceInputControl::Reload()
     {
         // Reloads are rare: the connection is made for this one and let go,
         // so that one lost in between never fails the next.
-        TAltOODB altOODB;
+        TAltOODB altOODB(FServices);
         altOODB.GetAllDeviceInputs(loaded);
     }
     auto next = std::make_shared<TSnapshot>();
@@ -355,7 +356,7 @@ void TDeviceInputControl::ReloadR3300(int monitorId)
     std::lock_guard writer(FCS);
     TDeviceInputs loaded;
     {
-        TAltOODB altOODB;
+        TAltOODB altOODB(FServices);
         altOODB.GetAllDeviceInputsForR3300(monitorId, loaded);
     }
     std::vector<TRecord> records;

@@ -11,6 +11,7 @@ class TDeviceInputs;
 class TIntegerList;
 class TItem;
 class TItems;
+class TServerServices;
 class TStringDetails;
 class TVeltoServerOODB;
 
@@ -37,8 +38,9 @@ public:
     static TDeviceInputControl &Singleton();
     static void CloseSingleton();
 
-    // Loads every device input (see Reload).
-    TDeviceInputControl();
+    // Loads every device input (see Reload) through the direct-SQL path of
+    // the services' Database(); the services must outlive the store.
+    explicit TDeviceInputControl(const TServerServices &services);
     ~TDeviceInputControl();
     TDeviceInputControl(const TDeviceInputControl &) = delete;
     TDeviceInputControl &operator=(const TDeviceInputControl &) = delete;
@@ -138,6 +140,8 @@ private:
     void PublishAfterCommit(TVeltoServerOODB &oodb, std::vector<std::shared_ptr<const TDeviceInput>> copies,
                             bool rebuild);
 
+    // Constant after construction.
+    const TServerServices &FServices;
     // The writers' lock: held by Reload and the saves for their whole run,
     // database work and a commit of their own included, and by each
     // publication of a save; taken before FSnapshotCS. Recursive, because a

@@ -26,6 +26,7 @@
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <algorithm>
 #include <cctype>
@@ -373,7 +374,8 @@ int TEngineCatalogue::SaveNote(int noteId, const std::string &text, int eventId)
 
 bool TEngineCatalogue::GetEmailNotificationsEnabled()
 {
-    const std::string path = (fs::path(ServerParameters().Directories.EmailServer) / "CvEmailDispatcher.ini").string();
+    const std::string path =
+        (fs::path(FServices.Settings().Directories.EmailServer) / "CvEmailDispatcher.ini").string();
     try {
         // A missing file would read as empty: that is a fault of the
         // installation worth a line, not a quiet "off".
@@ -403,7 +405,7 @@ std::string TEngineCatalogue::GetFilePathAndName(const std::string &location, co
         KroLog("File request refused: '" + Shown(fileName) + "' is not a file name of the export folder", kltError);
         return {};
     }
-    return (fs::path(ServerParameters().Directories.Export) / fileName).string();
+    return (fs::path(FServices.Settings().Directories.Export) / fileName).string();
 }
 
 std::int64_t TEngineCatalogue::GetFileSize(const std::string &location, const std::string &fileName)

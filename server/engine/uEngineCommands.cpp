@@ -27,6 +27,7 @@
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/jobs/uCvJobManager.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <string>
 
@@ -59,18 +60,18 @@ bool Listed(const TIntegerList &types, int type)
 }
 
 // Whether the registry lets download jobs be made for the controller.
-bool MayDownload(int r3300Id)
+bool MayDownload(const TServerServices &services, int r3300Id)
 {
-    TCvR3300Mgr &registry = TCvR3300Mgr::Singleton();
+    TCvR3300Mgr &registry = services.Controllers();
     return registry.IsCommsEnabled(r3300Id) && !registry.IsConfigUpdating(r3300Id);
 }
 
 // The numbers of the controller's strings in the device-input store.
-TIntegerList StoredStrings(int r3300Id)
+TIntegerList StoredStrings(const TServerServices &services, int r3300Id)
 {
     TIntegerList strings;
     TIntegerList blockRanges;
-    TDeviceInputControl::Singleton().GetStringsAndMonoblockForSite(r3300Id, strings, blockRanges);
+    services.DeviceInputs().GetStringsAndMonoblockForSite(r3300Id, strings, blockRanges);
     return strings;
 }
 
@@ -97,7 +98,7 @@ std::string QueueFailureText(TQueueResult result)
 void TEngineCommands::ForceSiteMemoryDownload(int r3300Id, int stringNumber, const TIntegerList &types,
                                                  bool deleteMemories)
 {
-    switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {
+    switch (FServices.Controllers().GetMonitorType(r3300Id)) {
     case R3300Model:
         ForceSiteMemoryDownloadForR3300(r3300Id, stringNumber, types, deleteMemories);
         break;
@@ -112,9 +113,9 @@ void TEngineCommands::ForceSiteMemoryDownload(int r3300Id, int stringNumber, con
 void TEngineCommands::ForceSiteMemoryDownloadForR3300(int r3300Id, int stringNumber, const TIntegerList &types,
                                                          bool deleteMemories)
 {
-    if (!MayDownload(r3300Id))
+    if (!MayDownload(FServices, r3300Id))
         return;
-    TCvJobManager &jobs = TCvJobManager::Singleton();
+    TCvJobManager &jobs = FServices.Jobs();
     const auto queue = [&](int type, TDateTime timestamp, int triggerId, int priority) {
         jobs.NewDownloadItem(r3300Id, stringNumber, type, timestamp, deleteMemories, triggerId, priority);
     };
@@ -156,9 +157,9 @@ void TEngineCommands::ForceSiteMemoryDownloadForR3300(int r3300Id, int stringNum
 void TEngineCommands::ForceSiteMemoryDownloadForR3302(int r3300Id, int stringNumber, const TIntegerList &types,
                                                          bool deleteMemories)
 {
-    if (!MayDownload(r3300Id))
+    if (!MayDownload(FServices, r3300Id))
         return;
-    TCvJobManager &jobs = TCvJobManager::Singleton();
+    TCvJobManager &jobs = FServices.Jobs();
     if (Listed(types, LimitsDownload))
         jobs.NewDownloadItem(r3300Id, AllStrings, LimitsDownload, TDateTime(), deleteMemories, 0, LimitsPriority);
     if (Listed(types, LongTermDownload))
@@ -199,7 +200,7 @@ void TEngineCommands::ForceSiteMemoryDownloadForAllStrings(int r3300Id, const TI
 
 void TEngineCommands::GetStringNumbersFromMonitor(int r3300Id, TIntegerList &stringNumbers)
 {
-    switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {
+    switch (FServices.Controllers().GetMonitorType(r3300Id)) {
     case R3300Model: {
         TR3300MBStringList strings;
         TR3300Procedures::GetConfiguredStrings(FServices, r3300Id, strings);
@@ -221,7 +222,7 @@ void TEngineCommands::ForceSiteMemoryDownloadForAllR3300sAllStrings(const TInteg
 {
     TIntegerList controllers;
     {
-        const TCvR3300List list(TCvR3300Mgr::Singleton());
+        const TCvR3300List list(FServices.Controllers());
         for (const TCvR3300 *r3300 : list->Records())
             controllers.Add(r3300->GetR3300ID());
     }
@@ -239,7 +240,7 @@ void TEngineCommands::ForceSiteMemoryCheck(int r3300Id, int stringNumber, const 
                                               bool deleteMemories)
 {
     const std::string data = EncodeActnStartMemoryDownloads(r3300Id, stringNumber, types, deleteMemories);
-    if (ServerParameters().Log.LogMemories)
+    if (FServices.Settings().Log.LogMemories)
         KroLog("[MemoryDownload]Add memory download job to queue. R3300ID:" + std::to_string(r3300Id) +
                    " String:" + std::to_string(stringNumber) + " Types:" + types.GetCommaDelimited() +
                    (deleteMemories ? " Delete Memories:true Encoded:" : " Delete Memories:false Encoded:") + data,
@@ -283,7 +284,7 @@ void TEngineCommands::ForceSiteStatusCheck(int r3300Id)
     }
     KroLog("TVeltoServerEngine.ForceSiteStatusCheck retrieved R3300s count=" + std::to_string(controllers.Count()),
            kltVerbose);
-    TCvJobManager &jobs = TCvJobManager::Singleton();
+    TCvJobManager &jobs = FServices.Jobs();
     for (const TCvR3300 *r3300 : controllers.Records())
         if (r3300->GetMonitorType() == R3300Model)
             jobs.NewStatusItem(r3300->GetR3300ID());
@@ -335,7 +336,7 @@ bool TEngineCommands::DeleteSiteMemories(int r3300Id)
 
 bool TEngineCommands::MonitorHasDischargeMemories(int r3300Id)
 {
-    switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {
+    switch (FServices.Controllers().GetMonitorType(r3300Id)) {
     case R3300Model:
         return R3300HasDischargeMemories(r3300Id);
     case R3302Model:
@@ -347,7 +348,7 @@ bool TEngineCommands::MonitorHasDischargeMemories(int r3300Id)
 
 bool TEngineCommands::R3300HasDischargeMemories(int r3300Id)
 {
-    const TIntegerList strings = StoredStrings(r3300Id);
+    const TIntegerList strings = StoredStrings(FServices, r3300Id);
     for (int i = 0; i < strings.Count(); ++i) {
         TIntegerList triggerIds;
         GetR3300UndownloadedDischargeTriggerIds(r3300Id, strings.Get(i), triggerIds);
@@ -359,7 +360,7 @@ bool TEngineCommands::R3300HasDischargeMemories(int r3300Id)
 
 bool TEngineCommands::R3302HasDischargeMemories(int r3300Id)
 {
-    const TIntegerList strings = StoredStrings(r3300Id);
+    const TIntegerList strings = StoredStrings(FServices, r3300Id);
     for (int i = 0; i < strings.Count(); ++i) {
         TR3302TriggeredMemoryInfoes memories;
         GetR3302UndownloadedTriggerIds(r3300Id, strings.Get(i), memories);
@@ -394,12 +395,12 @@ void TEngineCommands::GetR3302UndownloadedTriggerIds(int r3300Id, int stringNumb
     TR3302Procedures::GetTriggeredIds(FServices, r3300Id, listed);
     // A stored log's header belongs to the string-voltage input of the log's
     // own string, also when every string is asked for.
-    const auto stringInput = [r3300Id](int string) {
+    const auto stringInput = [&services = FServices, r3300Id](int string) {
         TDeviceInputs inputs;
-        TDeviceInputControl::Singleton().GetDeviceInputsForMBStringTypes(r3300Id, string, {StringVoltageType}, inputs);
+        services.DeviceInputs().GetDeviceInputsForMBStringTypes(r3300Id, string, {StringVoltageType}, inputs);
         return inputs.IsEmpty() ? -1 : inputs.GetItem(0)->GetPrimaryKey();
     };
-    const bool logging = ServerParameters().Log.LogSocket;
+    const bool logging = FServices.Settings().Log.LogSocket;
     for (const TR3302TriggeredMemoryInfo *memory : listed.Records()) {
         std::string line = "[R3302Download][GetR3302UndownloadedTriggerIds]Timestamp:" +
                            DateTimeToStr(LogIdentifierToDateTime(memory->GetTriggerID())) +
@@ -431,7 +432,7 @@ void TEngineCommands::GetR3302UndownloadedSummaryIds(int r3300Id, int stringNumb
     TR3302DownloadSummaryInfoes listed;
     TR3302Procedures::GetSummaryTimestamps(FServices, r3300Id, listed);
     const std::string prefix = "[R3302Download][TVeltoServerEngine.GetR3302UndownloadedSummaryIds]";
-    const bool logging = ServerParameters().Log.LogMemories;
+    const bool logging = FServices.Settings().Log.LogMemories;
     for (const TR3302DownloadSummaryInfo *entry : listed.Records()) {
         if (stringNumber != AllStrings && entry->GetStringNumber() != stringNumber)
             continue;

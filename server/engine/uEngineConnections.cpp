@@ -49,6 +49,7 @@
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/settings/uModBLinkParameters.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <algorithm>
 #include <chrono>
@@ -93,14 +94,14 @@ void ForceCommsCheckOf(int r3300Id)
 }
 
 // Tells the pools that the controller's settings were switched on or off.
-void FollowEnabled(int r3300Id, int connectionInfoId, int monitorType, bool enabled)
+void FollowEnabled(const TServerServices &services, int r3300Id, int connectionInfoId, int monitorType, bool enabled)
 {
     if (monitorType == R3302Model) {
         if (!enabled)
-            TR3302ConnectionMgr::Singleton().EndConnection(r3300Id);
+            services.R3302Pool().EndConnection(r3300Id);
         return;
     }
-    TCvR3300ConnectionMgr &pool = TCvR3300ConnectionMgr::Singleton();
+    TCvR3300ConnectionMgr &pool = services.R3300Pool();
     pool.UpdateConnection(connectionInfoId, enabled);
     if (!enabled)
         pool.ReclaimConnections();
@@ -112,7 +113,7 @@ void FollowEnabled(int r3300Id, int connectionInfoId, int monitorType, bool enab
 
 void TEngineConnections::GetConnectionInfos(TConnectionInfoes &list)
 {
-    TCvR3300Mgr::Singleton().GetConnectionInfos(list);
+    FServices.Controllers().GetConnectionInfos(list);
 }
 
 std::unique_ptr<TConnectionInfo> TEngineConnections::GetConnectionInfo(int connectionInfoId)
@@ -151,12 +152,12 @@ void TEngineConnections::SaveConnectionInfo(TConnectionInfo *connectionInfo, boo
                 return key;
             }();
             const bool enabled = connectionInfo->GetEnabled();
-            TCvR3300ConnectionMgr &pool = TCvR3300ConnectionMgr::Singleton();
+            TCvR3300ConnectionMgr &pool = FServices.R3300Pool();
             pool.UpdateConnection(connectionInfoId, enabled);
-            if (const int r3300Id = TCvR3300Mgr::Singleton().FindbyConnID(connectionInfoId); r3300Id != 0) {
+            if (const int r3300Id = FServices.Controllers().FindbyConnID(connectionInfoId); r3300Id != 0) {
                 ForceCommsCheckOf(r3300Id);
                 if (!enabled && connectionInfo->GetMonitorType() == R3302Model)
-                    TR3302ConnectionMgr::Singleton().EndConnection(r3300Id);
+                    FServices.R3302Pool().EndConnection(r3300Id);
                 else if (!enabled)
                     pool.ReclaimConnections();
             }
@@ -228,7 +229,8 @@ void TEngineConnections::EnableConnection(int r3300Id, bool enabled)
         }
         SaveConnectionInfoWithoutProcessing(*connectionInfo);
         ForceCommsCheckOf(r3300Id);
-        FollowEnabled(r3300Id, connectionInfo->GetConnectionInfoID(), connectionInfo->GetMonitorType(), enabled);
+        FollowEnabled(FServices, r3300Id, connectionInfo->GetConnectionInfoID(), connectionInfo->GetMonitorType(),
+                      enabled);
         SendAfterCommit("IMLEVENT_CIUPDATED", Key(connectionInfo->GetConnectionInfoID()));
         SendAfterCommit("MLEVENT_CIUPDATED", Key(connectionInfo->GetConnectionInfoID()));
     } catch (const std::exception &e) {
@@ -239,14 +241,14 @@ void TEngineConnections::EnableConnection(int r3300Id, bool enabled)
 
 void TEngineConnections::OpenConnection(int r3300Id)
 {
-    const TCvR3300ConnectionLease lease(TCvR3300ConnectionMgr::Singleton(), r3300Id);
+    const TCvR3300ConnectionLease lease(FServices.R3300Pool(), r3300Id);
     if (!lease->GetConnected())
         lease->Open();
 }
 
 bool TEngineConnections::GetConnectionStatus(int r3300Id)
 {
-    const TCvR3300ConnectionLease lease(TCvR3300ConnectionMgr::Singleton(), r3300Id);
+    const TCvR3300ConnectionLease lease(FServices.R3300Pool(), r3300Id);
     return lease->GetConnected();
 }
 
@@ -255,9 +257,9 @@ bool TEngineConnections::GetConnectionStatus(int r3300Id)
 bool TEngineConnections::R3300Connected(int r3300Id)
 {
     try {
-        if (!TCvR3300ConnectionMgr::Singleton().SiteIsConnected(r3300Id))
+        if (!FServices.R3300Pool().SiteIsConnected(r3300Id))
             return false;
-        TCvR3300Mgr &registry = TCvR3300Mgr::Singleton();
+        TCvR3300Mgr &registry = FServices.Controllers();
         const std::unique_ptr<TCvR3300> r3300 = TCvR3300::Create();
         r3300->EndUpdate();
         if (!registry.FindByR3300ID(r3300Id, *r3300))
@@ -270,8 +272,8 @@ bool TEngineConnections::R3300Connected(int r3300Id)
             TItemUpdate bracket(*connectionInfo);
             connectionInfo->SetTimeOut(TestTimeOutMs);
         }
-        const std::unique_ptr<TCvModBConnection> connection =
-            TCvModBConnection::NewModBConnection(*connectionInfo, ModBLinkSettingsFromServerParameters());
+        const std::unique_ptr<TCvModBConnection> connection = TCvModBConnection::NewModBConnection(
+            *connectionInfo, ModBLinkSettingsFromServerParameters(FServices.Settings()));
         for (int attempt = 0; attempt < connectionInfo->GetRetries() && !connection->GetConnected(); ++attempt) {
             WaitOnClock(TestPause);
             try {
@@ -325,7 +327,7 @@ void TEngineConnections::ChangeR3300(int r3300Id, const std::function<void(TCvR3
     }
     TOODBTransaction transaction(FOODB);
     FOODB.SaveR3300(*r3300);
-    FOODB.AfterCommit([] { TCvR3300Mgr::Singleton().Load(); });
+    FOODB.AfterCommit([&services = FServices] { services.Controllers().Load(); });
 }
 
 void TEngineConnections::SetConfigUpdating(int r3300Id, bool flag)
@@ -412,7 +414,7 @@ void TEngineConnections::CreateDeviceInputs(int r3300Id, const TR3300MBStringLis
     FOODB.SaveR3300(*r3300);
     // Saved past the store: it learns of the controller's inputs by reading
     // them again.
-    FOODB.AfterCommit([r3300Id] { TDeviceInputControl::Singleton().ReloadR3300(r3300Id); });
+    FOODB.AfterCommit([&services = FServices, r3300Id] { services.DeviceInputs().ReloadR3300(r3300Id); });
     if (notifyClients) {
         SendAfterCommit("IMLEVENT_R3300UPDATED", Key(r3300Id));
         SendAfterCommit("MLEVENT_R3300UPDATED", Key(r3300Id));
@@ -494,8 +496,8 @@ bool NewerThanMinimum(const std::string &softwareVersion, const std::string &min
 
 // 4 for the last configured entry that the settings match, or in laptop mode
 // 5 while it is enabled and 0 while it is not; 0 without a match.
-int ConfiguredSettingsResult(const std::vector<std::string> &entries, const std::vector<int> &enabledFlags,
-                             const std::string &entry)
+int ConfiguredSettingsResult(const TServerServices &services, const std::vector<std::string> &entries,
+                             const std::vector<int> &enabledFlags, const std::string &entry)
 {
     int found = -1;
     for (std::size_t i = 0; i < entries.size() && i < enabledFlags.size(); ++i)
@@ -503,7 +505,7 @@ int ConfiguredSettingsResult(const std::vector<std::string> &entries, const std:
             found = static_cast<int>(i);
     if (found < 0)
         return 0;
-    if (!ServerParameters().Server.LaptopMode)
+    if (!services.Settings().Server.LaptopMode)
         return TEngineConnections::CheckSettingsInUse;
     return enabledFlags[static_cast<std::size_t>(found)] != 0 ? TEngineConnections::CheckSettingsEnabled : 0;
 }
@@ -534,7 +536,7 @@ int TEngineConnections::CheckSocketConnectionSiteExists(const TConnectionInfoSoc
     std::vector<std::string> names, socketEntries;
     std::vector<int> enabledFlags;
     FEngine.Sites().GetSitenames(names, socketEntries, enabledFlags);
-    return ConfiguredSettingsResult(socketEntries, enabledFlags,
+    return ConfiguredSettingsResult(FServices, socketEntries, enabledFlags,
                                     connectionInfo.GetHost() + "=" + std::to_string(connectionInfo.GetPort()));
 }
 
@@ -545,7 +547,7 @@ int TEngineConnections::CheckR3300SocketConnection(const TConnectionInfoSocket &
         if (const int configured = CheckSocketConnectionSiteExists(connectionInfo); configured != 0)
             return configured;
         {
-            const TTemporaryR3300Link link(connectionInfo, "CheckSocketConnection");
+            const TTemporaryR3300Link link(FServices, connectionInfo, "CheckSocketConnection");
             TR3300Procedures::GetSitename(link.Connection(), GatewayAddress, text);
         }
         return FEngine.Sites().SitenameExists(text) ? CheckSiteNameExists : CheckNewSite;
@@ -562,12 +564,12 @@ int TEngineConnections::CheckSerialPortConnection(const TConnectionInfoComPort &
         std::vector<std::string> names, portEntries;
         std::vector<int> enabledFlags;
         FEngine.Sites().GetSitenamesAndSerialPorts(names, portEntries, enabledFlags);
-        if (const int configured =
-                ConfiguredSettingsResult(portEntries, enabledFlags, std::to_string(connectionInfo.GetPort()));
+        if (const int configured = ConfiguredSettingsResult(FServices, portEntries, enabledFlags,
+                                                            std::to_string(connectionInfo.GetPort()));
             configured != 0)
             return configured;
         {
-            const TTemporaryR3300Link link(connectionInfo, "CheckSerialConnection");
+            const TTemporaryR3300Link link(FServices, connectionInfo, "CheckSerialConnection");
             TR3300Procedures::GetSitename(link.Connection(), GatewayAddress, text);
         }
         return FEngine.Sites().SitenameExists(text) ? CheckSiteNameExists : CheckNewSite;
@@ -587,7 +589,7 @@ int TEngineConnections::CheckR3302SocketConnection(const TConnectionInfoSocket &
         TR3302Identity identity;
         TR3302Procedures::GetConfigurationUsingConnection(connection, nullptr, nullptr, nullptr, identity);
         text = identity.Sitename;
-        if (!NewerThanMinimum(identity.SoftwareVersion, ServerParameters().Monitor.MinimumR3302Version))
+        if (!NewerThanMinimum(identity.SoftwareVersion, FServices.Settings().Monitor.MinimumR3302Version))
             return CheckVersionTooOld;
         return FEngine.Sites().SitenameExists(text) ? CheckSiteNameExists : CheckNewSite;
     } catch (const std::exception &e) {
@@ -599,7 +601,7 @@ int TEngineConnections::CheckR3302SocketConnection(const TConnectionInfoSocket &
 bool TEngineConnections::CheckSiteComms(int r3300Id)
 {
     try {
-        switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {
+        switch (FServices.Controllers().GetMonitorType(r3300Id)) {
         case R3300Model: {
             std::string name;
             TR3300Procedures::GetSitename(FServices, r3300Id, name);
@@ -642,7 +644,7 @@ void TEngineConnections::GetR3300StringConfiguration(const TConnectionInfo &conn
     std::string name;
     TR3300MBStringList read;
     {
-        const TTemporaryR3300Link link(connectionInfo, "GetR3300StringConfiguration");
+        const TTemporaryR3300Link link(FServices, connectionInfo, "GetR3300StringConfiguration");
         TR3300Procedures::GetSitename(link.Connection(), GatewayAddress, name);
         TR3300Procedures::GetConfiguredStrings(link.Connection(), read, GatewayAddress);
     }
@@ -719,7 +721,7 @@ std::string TEngineConnections::GetSerialPortNames(const std::string &ttyClassFo
 
 bool TEngineConnections::CheckAllStringsAreFloat(int r3300Id)
 {
-    switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {
+    switch (FServices.Controllers().GetMonitorType(r3300Id)) {
     case R3300Model:
         return TR3300Procedures::CheckAllStringsAreFloat(FServices, r3300Id);
     case R3302Model:
@@ -752,7 +754,7 @@ bool TEngineConnections::CheckAllStringsAreFloatOnR3302(int r3300Id)
 
 bool TEngineConnections::ForceImpedance(int r3300Id, int stringNumber, int kind, int monoblockNumber)
 {
-    switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {
+    switch (FServices.Controllers().GetMonitorType(r3300Id)) {
     case R3300Model:
         if (kind == 1)
             TR3300Procedures::ForceImpedance(FServices, r3300Id, monoblockNumber, 1);
@@ -804,9 +806,9 @@ bool ContainsText(const std::vector<std::string> &texts, const std::string &text
     return std::ranges::any_of(texts, [&](const std::string &known) { return SameText(known, text); });
 }
 
-TCvMonitorSearchMgr &Manager(const TEngineSearchOptions &options)
+TCvMonitorSearchMgr &Manager(const TServerServices &services, const TEngineSearchOptions &options)
 {
-    return options.Manager != nullptr ? *options.Manager : TCvMonitorSearchMgr::Singleton();
+    return options.Manager != nullptr ? *options.Manager : services.MonitorSearch();
 }
 
 // The configured site names and the hosts of the configured socket settings:
@@ -894,12 +896,12 @@ std::string TEngineConnections::R3300TCPSearch(TEngineSearchOptions options)
 
 void TEngineConnections::GetDetectedMonitors(TMonitorSearchResults &results, TEngineSearchOptions options)
 {
-    Manager(options).ListResults(results);
+    Manager(FServices, options).ListResults(results);
 }
 
 std::string TEngineConnections::FindHostForSitename(const std::string &siteName, TEngineSearchOptions options)
 {
     std::string host;
-    Manager(options).GetHost(siteName, host);
+    Manager(FServices, options).GetHost(siteName, host);
     return host;
 }

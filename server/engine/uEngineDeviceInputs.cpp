@@ -41,6 +41,7 @@
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/engine/uVirtualSiteJoinManager.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <algorithm>
 #include <set>
@@ -51,11 +52,6 @@ namespace {
 // and below.
 constexpr int NoLowestMonoblock = 1281;
 constexpr int NoHighestMonoblock = 0;
-
-TDeviceInputControl &Store()
-{
-    return TDeviceInputControl::Singleton();
-}
 
 // Loads each key with load(key) into the list, skipping a key that does not
 // load: a join record or input removed meanwhile must not hide the others.
@@ -77,81 +73,81 @@ void LoadEachSkippingFailures(const TIntegerList &keys, TLoad load)
 
 TDeviceInput *TEngineDeviceInputs::GetDeviceInputByID(int key, TItems &list)
 {
-    return Store().GetDeviceInputById(key, list);
+    return FServices.DeviceInputs().GetDeviceInputById(key, list);
 }
 
 std::unique_ptr<TDeviceInput> TEngineDeviceInputs::GetDeviceInputByID(int key)
 {
-    return Store().GetDeviceInputById(key);
+    return FServices.DeviceInputs().GetDeviceInputById(key);
 }
 
 void TEngineDeviceInputs::GetDeviceInputsForR3300(int r3300Id, TItems &list)
 {
-    Store().GetDeviceInputsForR3300(r3300Id, list);
+    FServices.DeviceInputs().GetDeviceInputsForR3300(r3300Id, list);
 }
 
 void TEngineDeviceInputs::GetDeviceInputsForR3300ByType(int r3300Id, int deviceType, TItems &list)
 {
-    Store().GetDeviceInputsForMBStringTypes(r3300Id, -2, {deviceType}, list);
+    FServices.DeviceInputs().GetDeviceInputsForMBStringTypes(r3300Id, -2, {deviceType}, list);
 }
 
 void TEngineDeviceInputs::GetDeviceInputsForMBString(int r3300Id, int stringNumber, TItems &list)
 {
-    Store().GetDeviceInputsForMBString(r3300Id, stringNumber, list);
+    FServices.DeviceInputs().GetDeviceInputsForMBString(r3300Id, stringNumber, list);
 }
 
 void TEngineDeviceInputs::GetAllDeviceInputsForMBString(int r3300Id, int stringNumber, TItems &list)
 {
-    Store().GetDeviceInputsForMBString(r3300Id, stringNumber, list);
+    FServices.DeviceInputs().GetDeviceInputsForMBString(r3300Id, stringNumber, list);
 }
 
 void TEngineDeviceInputs::GetDeviceInputsForMBString(int r3300Id, int stringNumber, TItems &list, int deviceType)
 {
-    Store().GetDeviceInputsForMBStringTypes(r3300Id, stringNumber, {deviceType}, list);
+    FServices.DeviceInputs().GetDeviceInputsForMBStringTypes(r3300Id, stringNumber, {deviceType}, list);
 }
 
 void TEngineDeviceInputs::GetDeviceInputsForMBStringTypes(int r3300Id, int stringNumber, TItems &list,
                                                          const std::vector<int> &deviceTypes)
 {
-    Store().GetDeviceInputsForMBStringTypes(r3300Id, stringNumber, deviceTypes, list);
+    FServices.DeviceInputs().GetDeviceInputsForMBStringTypes(r3300Id, stringNumber, deviceTypes, list);
 }
 
 void TEngineDeviceInputs::GetDeviceInputsForMBStrings(int r3300Id, const TIntegerList &stringNumbers, TItems &list)
 {
-    Store().GetDeviceInputsForMBStrings(r3300Id, stringNumbers, list);
+    FServices.DeviceInputs().GetDeviceInputsForMBStrings(r3300Id, stringNumbers, list);
 }
 
 void TEngineDeviceInputs::GetStringDetails(int r3300Id, TStringDetails &details)
 {
-    Store().GetStringDetails(r3300Id, details);
+    FServices.DeviceInputs().GetStringDetails(r3300Id, details);
 }
 
 void TEngineDeviceInputs::GetStringsAndMonoblockForSite(int r3300Id, TIntegerList &stringNumbers,
                                                        TIntegerList &blockRanges)
 {
-    Store().GetStringsAndMonoblockForSite(r3300Id, stringNumbers, blockRanges);
+    FServices.DeviceInputs().GetStringsAndMonoblockForSite(r3300Id, stringNumbers, blockRanges);
 }
 
 void TEngineDeviceInputs::GetShidDetails(int r3300Id, int scopeHierarchyId, int &stringNumber, int &monoblockNumber,
                                         std::string &deviceName)
 {
-    Store().GetShidDetails(r3300Id, scopeHierarchyId, stringNumber, monoblockNumber, deviceName);
+    FServices.DeviceInputs().GetShidDetails(r3300Id, scopeHierarchyId, stringNumber, monoblockNumber, deviceName);
 }
 
 void TEngineDeviceInputs::SaveDeviceInput(TDeviceInput &input, bool rebuild)
 {
-    Store().SaveDeviceInput(FOODB, input, rebuild);
+    FServices.DeviceInputs().SaveDeviceInput(FOODB, input, rebuild);
 }
 
 void TEngineDeviceInputs::SaveDeviceInputs(TDeviceInputs &list)
 {
-    Store().SaveDeviceInputs(FOODB, list);
+    FServices.DeviceInputs().SaveDeviceInputs(FOODB, list);
 }
 
 int TEngineDeviceInputs::CountDeviceInputType(int r3300Id, int deviceType)
 {
     TDeviceInputs inputs;
-    Store().GetDeviceInputsForMBStringTypes(r3300Id, -2, {deviceType}, inputs);
+    FServices.DeviceInputs().GetDeviceInputsForMBStringTypes(r3300Id, -2, {deviceType}, inputs);
     return inputs.Count();
 }
 
@@ -161,8 +157,10 @@ void TEngineDeviceInputs::GetStringDetails(int r3300Id, const TIntegerList &stri
         const int stringNumber = stringNumbers.Get(i);
         TDeviceInputs stringVoltages;
         TDeviceInputs blockVoltages;
-        Store().GetDeviceInputsForMBStringTypes(r3300Id, stringNumber, {StringVoltageType}, stringVoltages);
-        Store().GetDeviceInputsForMBStringTypes(r3300Id, stringNumber, {BlockVoltageType}, blockVoltages);
+        FServices.DeviceInputs().GetDeviceInputsForMBStringTypes(r3300Id, stringNumber, {StringVoltageType},
+                                                                 stringVoltages);
+        FServices.DeviceInputs().GetDeviceInputsForMBStringTypes(r3300Id, stringNumber, {BlockVoltageType},
+                                                                 blockVoltages);
         TStringDetail &detail = *details.Add();
         if (!stringVoltages.IsEmpty()) {
             const TDeviceInput &input = *stringVoltages.GetItem(0);
@@ -182,7 +180,7 @@ void TEngineDeviceInputs::GetDeviceInputsByID(const TIntegerList &keys, TDeviceI
     if (!list)
         throw EVeltoServerEngine("Owner of TDeviceInput must be assigned");
     if (!fromDatabase) {
-        Store().GetDeviceInputsById(keys, *list);
+        FServices.DeviceInputs().GetDeviceInputsById(keys, *list);
         return;
     }
     TOODBTransaction transaction(FOODB);
@@ -193,7 +191,7 @@ void TEngineDeviceInputs::GetDeviceInputsByID(const TIntegerList &keys, TDeviceI
 void TEngineDeviceInputs::GetDeviceInputIDsForR3300(int r3300Id, TIntegerList &keys, bool fromDatabase)
 {
     if (!fromDatabase) {
-        Store().GetDeviceInputIDsForR3300(r3300Id, keys);
+        FServices.DeviceInputs().GetDeviceInputIDsForR3300(r3300Id, keys);
         return;
     }
     TOODBTransaction transaction(FOODB);
@@ -203,7 +201,7 @@ void TEngineDeviceInputs::GetDeviceInputIDsForR3300(int r3300Id, TIntegerList &k
 void TEngineDeviceInputs::DeleteDeviceInputsForSite(int r3300Id)
 {
     TDeviceInputs inputs;
-    Store().GetDeviceInputsForR3300(r3300Id, inputs);
+    FServices.DeviceInputs().GetDeviceInputsForR3300(r3300Id, inputs);
     TOODBTransaction transaction(FOODB);
     for (TDeviceInput *input : inputs.Records())
         FOODB.DeleteDeviceInput(*input);
@@ -417,7 +415,7 @@ constexpr const char *InputOrder = "MBStringNum,MBNum,DeviceType";
 void TEngineDeviceInputs::SynchVeltoToMonitor(int r3300Id, bool apply, TIntegerValuePairs &newCounts,
                                              TIntegerValuePairs &storedCounts)
 {
-    switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {
+    switch (FServices.Controllers().GetMonitorType(r3300Id)) {
     case R3300Model:
         SynchVeltoToR3300(r3300Id, apply, newCounts, storedCounts);
         break;
@@ -541,7 +539,7 @@ void TEngineDeviceInputs::ResetConnectionStrings(int r3300Id)
 {
     TDeviceInputs inputs;
     GetDeviceInputsForR3300(r3300Id, inputs);
-    const bool logMapping = ServerParameters().Log.LogMapping.load();
+    const bool logMapping = FServices.Settings().Log.LogMapping.load();
     for (TDeviceInput *input : inputs.Records()) {
         const std::string connection = EncodeMBConnString(input->GetMBStringNum(), input->GetMBNum());
         if (logMapping)
@@ -560,14 +558,14 @@ void TEngineDeviceInputs::RefetchDeviceInputs(TDeviceInputs &inputs)
     for (const TDeviceInput *input : inputs.Records())
         keys.Add(input->GetDeviceInputID());
     inputs.Clear();
-    Store().GetDeviceInputsById(keys, inputs);
+    FServices.DeviceInputs().GetDeviceInputsById(keys, inputs);
 }
 
 void TEngineDeviceInputs::BuildSiteForR3300(int r3300Id)
 {
     try {
         std::unique_ptr<TCvR3300> r3300;
-        TCvVirtualSiteManagement siteMgr;
+        TCvVirtualSiteManagement siteMgr(FServices);
         {
             TOODBTransaction transaction(FOODB);
             r3300 = FOODB.GetR3300(r3300Id);

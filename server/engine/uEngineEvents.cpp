@@ -24,6 +24,7 @@
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/state/uSimpleMail.h"
 #include "server/state/uSiteEmails.h"
 
@@ -292,7 +293,7 @@ void TEngineEvents::EmailEvent(const std::string &addresses, const std::string &
                                     bool postFailure, const TCvEvent &event)
 {
     try {
-        const auto &settings = ServerParameters().Email;
+        const auto &settings = FServices.Settings().Email;
         TSimpleMailParams mail;
         mail.UserRequested = userRequested;
         mail.SiteID = event.GetR3300ID();
@@ -316,7 +317,7 @@ void TEngineEvents::RemoteNotifyEvent(const TCvEvent &event, bool userRequested)
 {
     if (!NotifyOnEventType(event.GetVeltoAlarmTypeId()))
         return;
-    if (!ServerParameters().Email.EmailPerSite || userRequested) {
+    if (!FServices.Settings().Email.EmailPerSite || userRequested) {
         const std::string emails = AutoNotifyEMailList();
         const std::string numbers = AutoNotifySMSList();
         if (!emails.empty() || !numbers.empty())

@@ -39,6 +39,7 @@
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -345,8 +346,8 @@ void TEngineJobs::GetReportTypes(TIntegerList &kinds)
 {
     // Every program and reports.ini lie in the base folder unless the report
     // server has a folder of its own.
-    const std::string &folder = ServerParameters().Directories.ReportServer;
-    const fs::path path = fs::path(folder.empty() ? ServerParameters().ProgramFolder : folder) / ReportsIni;
+    const std::string &folder = FServices.Settings().Directories.ReportServer;
+    const fs::path path = fs::path(folder.empty() ? FServices.Settings().ProgramFolder : folder) / ReportsIni;
     try {
         if (!fs::is_regular_file(path))
             throw EVeltoServerEngine("File missing");
@@ -544,7 +545,7 @@ void TEngineJobs::DownloadFileByName(const std::string &path, std::int64_t &file
     // handed out, never what else the server can read.
     std::error_code error;
     const fs::path file = fs::canonical(path, error);
-    if (error || !fs::is_regular_file(file, error) || !LiesInside(file, ServerParameters().Directories.Export))
+    if (error || !fs::is_regular_file(file, error) || !LiesInside(file, FServices.Settings().Directories.Export))
         throw EVeltoServerEngine("File " + path + " is not a completed export");
     if (position < 0)
         throw EVeltoServerEngine("File " + path + ": negative position");
@@ -568,9 +569,9 @@ std::string TEngineJobs::GenerateUploadFilename(const std::string &fileName, int
     // become stored events, so nothing is written there for a client.
     std::string folder;
     if (kind == 0)
-        folder = ServerParameters().Directories.Import;
+        folder = FServices.Settings().Directories.Import;
     else if (kind == 1)
-        folder = ServerParameters().Directories.ReportServerData;
+        folder = FServices.Settings().Directories.ReportServerData;
     else
         throw EVeltoServerEngine("Upload kind " + std::to_string(kind) + " is not supported");
     const std::size_t cut = fileName.find_last_of("/\\:");

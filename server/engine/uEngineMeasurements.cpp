@@ -25,6 +25,7 @@
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/jobs/uCvJobManager.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <cmath>
 #include <memory>
@@ -248,7 +249,7 @@ bool TEngineMeasurements::HeaderExists(int deviceInputId, int downloadId1, int d
 bool TEngineMeasurements::IsChargeORDischargeMemoryInDB(int r3300Id, int stringNumber, TDateTime time,
                                                        const std::string &mode)
 {
-    const bool logging = ServerParameters().Log.LogMemories;
+    const bool logging = FServices.Settings().Log.LogMemories;
     const std::string prefix = "[TVeltoServerEngine][IsChargeORDischargeMemoryInDB][Memories]";
     const std::string tail = mode + " For R3300ID:" + std::to_string(r3300Id) + " For String:" +
                              std::to_string(stringNumber) + " For Date:" + DateTimeToStr(time);
@@ -276,7 +277,7 @@ void TEngineMeasurements::GetPossibleDischargeDurations(int r3300Id, const TInte
                                                        TDeviceInputDataDetails &details)
 {
     TDeviceInputs inputs;
-    TDeviceInputControl::Singleton().GetDeviceInputsForMBStringTypes(r3300Id, -2, {StringVoltageType}, inputs);
+    FServices.DeviceInputs().GetDeviceInputsForMBStringTypes(r3300Id, -2, {StringVoltageType}, inputs);
     TOODBTransaction transaction(FOODB);
     std::unique_ptr<TDeviceInputDataDetails> best;
     TDateTime bestLast(0);
@@ -461,19 +462,19 @@ void TEngineMeasurements::GetSummaryData(int deviceInputId, TDeviceInputSummary 
 
 void TEngineMeasurements::GetReadingStatusWorkQueueIds(TIntegerList &ids)
 {
-    TCvJobManager::Singleton().GetReadingStatusWorkQueueIds(ids);
+    FServices.Jobs().GetReadingStatusWorkQueueIds(ids);
 }
 
 void TEngineMeasurements::CheckStatusMemDownloadRunning(int r3300Id, bool &statusRunning, bool &downloadRunning)
 {
-    TCvJobManager &jobs = TCvJobManager::Singleton();
+    TCvJobManager &jobs = FServices.Jobs();
     statusRunning = jobs.StatusReadingRunning(r3300Id);
     downloadRunning = !statusRunning && jobs.MemoryDownloadRunning(r3300Id);
 }
 
 bool TEngineMeasurements::ReadingStatusRunning()
 {
-    return TCvJobManager::Singleton().StatusReadingRunning();
+    return FServices.Jobs().StatusReadingRunning();
 }
 
 void TEngineMeasurements::GetReadingStatusDailyLogIds(TIntegerList &keys)
@@ -514,7 +515,7 @@ void TEngineMeasurements::GetReadingStatusDailyLogIdsByLatest(TIntegerList &keys
 {
     // After a copy into the permanent log the daily logs start afresh: the
     // caller gets them all, and the copy time to ask with from then on.
-    copyTime = TCvJobManager::Singleton().GetLastCopyPermanentStatusLog();
+    copyTime = FServices.Jobs().GetLastCopyPermanentStatusLog();
     if (knownCopyTime == copyTime)
         GetReadingStatusDailyLogIdsByDateRange(keys, -2, since, Now(), false);
     else

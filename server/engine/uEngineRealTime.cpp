@@ -53,6 +53,7 @@
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/state/uRealTimeCacheSite.h"
 
 #include <algorithm>
@@ -118,15 +119,9 @@ constexpr std::chrono::milliseconds PauseBetweenKinds{50};
 // The ohmic limits and baselines that differ by this much are changed.
 constexpr double Tolerance = 0.1;
 
-
-TDeviceInputControl &Store()
+int ModelOf(const TServerServices &services, int r3300Id)
 {
-    return TDeviceInputControl::Singleton();
-}
-
-int ModelOf(int r3300Id)
-{
-    return TCvR3300Mgr::Singleton().GetMonitorType(r3300Id);
+    return services.Controllers().GetMonitorType(r3300Id);
 }
 
 int TypeOf(const TDeviceInput &input)
@@ -144,10 +139,10 @@ TIntegerList OneElement(int value)
 // Whether more whole seconds than REALTIME_CACHE_AGE lie between the
 // entry's last read and now, either way, so that a clock set back does not
 // keep an entry for ever.
-bool IsStale(const TRealTimeCacheSite &entry)
+bool IsStale(const TServerServices &services, const TRealTimeCacheSite &entry)
 {
     const long long milliseconds = std::llround((Now() - entry.Timestamp()) * MSecsPerDay);
-    return std::llabs(milliseconds) / 1000 > ServerParameters().Server.RealtimeCacheAge;
+    return std::llabs(milliseconds) / 1000 > services.Settings().Server.RealtimeCacheAge;
 }
 
 // Refills the entry's points under its lock by `read`; a failed read leaves
@@ -339,13 +334,13 @@ void ApplyOhmicConfiguration(TDeviceInputImpedance &input, const TMBConfig &conf
 
 void TEngineRealTime::GetStringRTData(int r3300Id, const TIntegerList &stringNumbers, TStringRTDatas &rtDatas)
 {
-    switch (ModelOf(r3300Id)) {
+    switch (ModelOf(FServices, r3300Id)) {
     case R3300Model:
         TR3300Procedures::GetStringRTData(FServices, r3300Id, stringNumbers, rtDatas);
         break;
     case R3302Model: {
         TDeviceInputs inputs;
-        Store().GetDeviceInputsForR3300(r3300Id, inputs);
+        FServices.DeviceInputs().GetDeviceInputsForR3300(r3300Id, inputs);
         TR3302Procedures::GetRealTimeForStrings(FServices, r3300Id, stringNumbers, inputs, rtDatas);
         break;
     }
@@ -389,7 +384,7 @@ void TEngineRealTime::ApplyLimitsToDataPoints(const TDataPoints &points, int str
         for (const TDataPoint *point : points.Records())
             if (seen.insert(point->GetDeviceInputId()).second)
                 keys.Add(point->GetDeviceInputId());
-        Store().GetDeviceInputsById(keys, copies);
+        FServices.DeviceInputs().GetDeviceInputsById(keys, copies);
         inputs = &copies;
     }
     const auto byKey = ByKey(*inputs);
@@ -413,14 +408,14 @@ void TEngineRealTime::GetStringRealTimeDataPoints(int r3300Id, const TIntegerLis
                                                      TDataPointWithLimits &out)
 {
     const std::shared_ptr<TRealTimeCacheSite> entry =
-        TRealTimeCache::Singleton().GetSiteCache("DETAIL", r3300Id, stringNumbers);
+        FServices.RealTimeCache().GetSiteCache("DETAIL", r3300Id, stringNumbers);
     TDeviceInputs inputs;
-    Store().GetDeviceInputsForMBStrings(r3300Id, stringNumbers, inputs);
-    Store().GetDeviceInputsForMBString(r3300Id, 0, inputs);
+    FServices.DeviceInputs().GetDeviceInputsForMBStrings(r3300Id, stringNumbers, inputs);
+    FServices.DeviceInputs().GetDeviceInputsForMBString(r3300Id, 0, inputs);
     TRealTimeDataLock lock(*entry);
-    if (IsStale(*entry))
+    if (IsStale(FServices, *entry))
         Refill(*entry, lock.Data(), [&](TDataPoints &points) {
-            switch (ModelOf(r3300Id)) {
+            switch (ModelOf(FServices, r3300Id)) {
             case R3300Model:
                 TR3300Procedures::GetRealTimeDataPointsForStrings(FServices, r3300Id, stringNumbers, inputs, points);
                 break;
@@ -437,11 +432,11 @@ void TEngineRealTime::GetStringRealTimeDataPoints(int r3300Id, const TIntegerLis
 void TEngineRealTime::GetRealTimeDataPointsForMonoblocks(int r3300Id, int stringNumber, TDataPoints &out)
 {
     const std::shared_ptr<TRealTimeCacheSite> entry =
-        TRealTimeCache::Singleton().GetSiteCache("SUMMARY", r3300Id, OneElement(stringNumber));
+        FServices.RealTimeCache().GetSiteCache("SUMMARY", r3300Id, OneElement(stringNumber));
     TRealTimeDataLock lock(*entry);
-    if (IsStale(*entry))
+    if (IsStale(FServices, *entry))
         Refill(*entry, lock.Data(), [&](TDataPoints &points) {
-            switch (ModelOf(r3300Id)) {
+            switch (ModelOf(FServices, r3300Id)) {
             case R3300Model:
                 for (const int kind : {VoltageKind, OhmicKind, PostTemperatureKind}) {
                     GetR3300RealTimeDataPointsForMonoblocks(r3300Id, stringNumber, kind, points);
@@ -463,7 +458,7 @@ void TEngineRealTime::GetRealTimeDataPointsWithLimitsForMonoblocks(int r3300Id, 
 {
     TDataPoints points;
     GetRealTimeDataPointsForMonoblocks(r3300Id, stringNumber, points);
-    if (ModelOf(r3300Id) == R3300Model) {
+    if (ModelOf(FServices, r3300Id) == R3300Model) {
         TDataPoints statusPoints;
         GetR3300RealTimeDataPointsForMonoblocks(r3300Id, stringNumber, OhmicStatusKind, statusPoints);
         MergeRealTimeImpedanceReadingStatus(points, statusPoints);
@@ -499,7 +494,7 @@ void TEngineRealTime::GetR3300MBRealTimeForMonoblocks(int r3300Id, const TIntege
     for (int i = 0; i < monoblocks.Count(); ++i)
         wanted.insert(monoblocks.Get(i));
     TDeviceInputs typed;
-    Store().GetDeviceInputsForMBStringTypes(r3300Id, AllStrings, {deviceType}, typed);
+    FServices.DeviceInputs().GetDeviceInputsForMBStringTypes(r3300Id, AllStrings, {deviceType}, typed);
 
     struct TLocated {
         const TDeviceInput *Input;
@@ -542,7 +537,7 @@ void TEngineRealTime::GetR3300MBRealTimeForMonoblocks(int r3300Id, const TIntege
     for (const TLocated &at : located)
         if (std::ranges::find(units, at.Unit) == units.end())
             units.push_back(at.Unit);
-    const bool optimizedRead = ServerParameters().Monitor.RealTimeOptimizedRead;
+    const bool optimizedRead = FServices.Settings().Monitor.RealTimeOptimizedRead;
     const TListUpdate update(points);
     for (const int unit : units) {
         std::array<std::uint16_t, TCvR3kMBRealTime::RegisterCount> words{};
@@ -563,7 +558,7 @@ void TEngineRealTime::GetR3300MBRealTimeForMonoblocks(int r3300Id, const TIntege
 void TEngineRealTime::GetR3302MBRealTimeForMonoblocks(int r3300Id, int stringNumber, TDataPoints &points)
 {
     TDeviceInputs inputs;
-    Store().GetDeviceInputsForMBString(r3300Id, stringNumber, inputs);
+    FServices.DeviceInputs().GetDeviceInputsForMBString(r3300Id, stringNumber, inputs);
     int scopeHierarchyId = -1, measurementTypeId = -1;
     GetR3302TypesFromR3300Types(inputs, r3300Id, stringNumber, 0, StringCurrent, scopeHierarchyId,
                                 measurementTypeId);
@@ -656,7 +651,7 @@ void TEngineRealTime::MergeRealTimeImpedanceReadingStatus(TDataPoints &points, c
 void TEngineRealTime::GetRealTimeImpedanceBaselines(int r3300Id, int stringNumber, TDataPoints &points)
 {
     TDeviceInputs inputs;
-    Store().GetDeviceInputsForMBStringTypes(r3300Id, stringNumber, {OhmicBaseline}, inputs);
+    FServices.DeviceInputs().GetDeviceInputsForMBStringTypes(r3300Id, stringNumber, {OhmicBaseline}, inputs);
     for (const TDeviceInput *input : inputs.Records())
         if (const auto *baseline = dynamic_cast<const TDeviceInputOhmicBaseline *>(input))
             AddPoint(points, OhmicBaseline, r3300Id, stringNumber, baseline->GetMBNum(),
@@ -701,7 +696,7 @@ void TEngineRealTime::GetMBRTData(int r3300Id, int blockStart, TMonoblockRTDatas
     for (TDeviceInputs *inputs : {&ohmicInputs, &postTemperatureInputs})
         for (TDeviceInput *input : inputs->Records())
             if (input->State() == isPersistentModified)
-                Store().SaveDeviceInput(FOODB, *input, false);
+                FServices.DeviceInputs().SaveDeviceInput(FOODB, *input, false);
 }
 
 void TEngineRealTime::GetMBRTDataForMonoblocks(int r3300Id, const TIntegerList &monoblocks, TMonoblockRTDatas &out,
@@ -760,7 +755,7 @@ void TEngineRealTime::GetR3300MBRTDataWithLimits(int r3300Id, int mode, const TI
 
 void TEngineRealTime::GetRealTimeMinMaxData(int r3300Id, const TIntegerList &stringNumbers, TMinMaxDatas &data)
 {
-    switch (ModelOf(r3300Id)) {
+    switch (ModelOf(FServices, r3300Id)) {
     case R3300Model:
         GetR3300RealTimeMinMaxData(r3300Id, stringNumbers, data);
         break;
@@ -785,7 +780,7 @@ void TEngineRealTime::GetR3302RealTimeMinMaxData(int r3300Id, const TIntegerList
                                                     TMinMaxDatas &data)
 {
     TStringDetails details;
-    Store().GetStringDetails(r3300Id, details);
+    FServices.DeviceInputs().GetStringDetails(r3300Id, details);
     TDataPointWithLimitBroker broker;
     for (int i = 0; i < stringNumbers.Count(); ++i) {
         const int stringNumber = stringNumbers.Get(i);
@@ -842,7 +837,7 @@ int TEngineRealTime::GetStringStateForDataPoints(const TDataPoints &points)
         if (keys.IndexOf(point->GetDeviceInputId()) < 0)
             keys.Add(point->GetDeviceInputId());
     TDeviceInputs inputs;
-    Store().GetDeviceInputsById(keys, inputs);
+    FServices.DeviceInputs().GetDeviceInputsById(keys, inputs);
     const auto byKey = ByKey(inputs);
     const auto inputOf = [&](const TDataPoint &point) -> const TDeviceInput * {
         const auto found = byKey.find(point.GetDeviceInputId());
@@ -888,7 +883,7 @@ void TEngineRealTime::GetHistoricDataPointWithLimits(int r3300Id, int stringNumb
                                                         TDataPointWithLimits &out)
 {
     TDeviceInputs inputs;
-    Store().GetDeviceInputsForMBString(r3300Id, stringNumber, inputs);
+    FServices.DeviceInputs().GetDeviceInputsForMBString(r3300Id, stringNumber, inputs);
     TIntegerList keys;
     for (const TDeviceInput *input : inputs.Records())
         if (keys.IndexOf(input->GetDeviceInputID()) < 0)
@@ -933,10 +928,11 @@ int DeviceTypeOf(const TDeviceInput &input)
 
 // The string's first input of the device type in store order; nullptr when
 // it has none.
-std::unique_ptr<TDeviceInput> FirstInputOfType(int r3300Id, int stringNumber, int deviceType)
+std::unique_ptr<TDeviceInput> FirstInputOfType(const TServerServices &services, int r3300Id, int stringNumber,
+                                               int deviceType)
 {
     TDeviceInputs inputs;
-    Store().GetDeviceInputsForMBStringTypes(r3300Id, stringNumber, {deviceType}, inputs);
+    services.DeviceInputs().GetDeviceInputsForMBStringTypes(r3300Id, stringNumber, {deviceType}, inputs);
     if (inputs.IsEmpty())
         return nullptr;
     return std::unique_ptr<TDeviceInput>(static_cast<TDeviceInput *>(inputs.Extract(inputs.GetItem(0)).release()));
@@ -945,9 +941,10 @@ std::unique_ptr<TDeviceInput> FirstInputOfType(int r3300Id, int stringNumber, in
 // The string's first input of the device type when it is of the record
 // class that measures that type; nullptr otherwise.
 template <typename TInputClass>
-std::unique_ptr<TDeviceInput> FirstInputOfKind(int r3300Id, int stringNumber, int deviceType)
+std::unique_ptr<TDeviceInput> FirstInputOfKind(const TServerServices &services, int r3300Id, int stringNumber,
+                                               int deviceType)
 {
-    std::unique_ptr<TDeviceInput> input = FirstInputOfType(r3300Id, stringNumber, deviceType);
+    std::unique_ptr<TDeviceInput> input = FirstInputOfType(services, r3300Id, stringNumber, deviceType);
     if (input && dynamic_cast<const TInputClass *>(input.get()) == nullptr)
         return nullptr;
     return input;
@@ -1018,7 +1015,7 @@ std::string WholeCommaText(const TIntegerList &numbers, std::string_view fieldNa
 
 void TEngineRealTime::GetStringLimits(int r3300Id, const TIntegerList &stringNumbers, TStringLimits &limits)
 {
-    switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {
+    switch (FServices.Controllers().GetMonitorType(r3300Id)) {
     case R3300Model:
         GetR3300StringLimits(r3300Id, stringNumbers, limits);
         break;
@@ -1036,7 +1033,7 @@ void TEngineRealTime::GetR3300StringLimits(int r3300Id, const TIntegerList &stri
     for (TStringLimit *limit : limits.Records()) {
         const int stringNumber = limit->GetStringNumber();
         if (const std::unique_ptr<TDeviceInput> voltage =
-                FirstInputOfType(r3300Id, stringNumber, StringVoltageType)) {
+                FirstInputOfType(FServices, r3300Id, stringNumber, StringVoltageType)) {
             AddExtendedLimitOf(*limit, *voltage, ssFloat, limit->GetVoltageMinFloat(), limit->GetVoltageMaxFloat());
             AddExtendedLimitOf(*limit, *voltage, ssCharge, limit->GetVoltageMinCharge(),
                                limit->GetVoltageMaxCharge());
@@ -1045,13 +1042,13 @@ void TEngineRealTime::GetR3300StringLimits(int r3300Id, const TIntegerList &stri
             AddExtendedLimitOf(*limit, *voltage, ssIdle, limit->GetVoltageMinIdle(), limit->GetVoltageMaxIdle());
         }
         if (const std::unique_ptr<TDeviceInput> current =
-                FirstInputOfType(r3300Id, stringNumber, StringCurrentType)) {
+                FirstInputOfType(FServices, r3300Id, stringNumber, StringCurrentType)) {
             AddExtendedLimitOf(*limit, *current, ssFloat, NotSet, limit->GetCurrentMaxFloat());
             AddExtendedLimitOf(*limit, *current, ssCharge, NotSet, limit->GetCurrentMaxCharge());
             AddExtendedLimitOf(*limit, *current, ssDischarge, limit->GetCurrentMinDischarge(), NotSet);
         }
         if (const std::unique_ptr<TDeviceInput> temperature =
-                FirstInputOfType(r3300Id, stringNumber, AmbientTemperatureType))
+                FirstInputOfType(FServices, r3300Id, stringNumber, AmbientTemperatureType))
             for (const int state : LimitStates)
                 AddExtendedLimitOf(*limit, *temperature, state, limit->GetTempMin(), limit->GetTempMax());
     }
@@ -1084,7 +1081,8 @@ void TEngineRealTime::GetR3302StringLimit(int r3300Id, int stringNumber, TString
           &TStringLimit::SetPostTempVarDischarge})
         (limit.*setter)(NotSet);
 
-    if (const auto voltage = FirstInputOfKind<TDeviceInputStringVoltage>(r3300Id, stringNumber, StringVoltageType)) {
+    if (const auto voltage =
+            FirstInputOfKind<TDeviceInputStringVoltage>(FServices, r3300Id, stringNumber, StringVoltageType)) {
         limit.SetVoltageMinCharge(voltage->GetChgLimitLow());
         limit.SetVoltageMaxCharge(voltage->GetChgLimitHigh());
         limit.SetVoltageMinDischarge(voltage->GetDchgLimitLow());
@@ -1094,25 +1092,26 @@ void TEngineRealTime::GetR3302StringLimit(int r3300Id, int stringNumber, TString
         limit.SetVoltageMinIdle(voltage->GetIdleLimitLow());
         limit.SetVoltageMaxIdle(voltage->GetIdleLimitHigh());
     }
-    if (const auto variation = FirstInputOfKind<TDeviceInputMonoblockVoltageVariation>(r3300Id, stringNumber,
-                                                                                        BlockVoltageVariationType)) {
+    if (const auto variation = FirstInputOfKind<TDeviceInputMonoblockVoltageVariation>(FServices, r3300Id, stringNumber,
+                                                                                       BlockVoltageVariationType)) {
         limit.SetMBVarFloat(variation->GetFloatLimitHigh());
         limit.SetMBVarIdle(variation->GetIdleLimitHigh());
         limit.SetMBVarCharge(variation->GetChgLimitHigh());
         limit.SetMBVarDischarge(variation->GetDchgLimitHigh());
     }
-    if (const auto current = FirstInputOfKind<TDeviceInputCurrent>(r3300Id, stringNumber, StringCurrentType)) {
+    if (const auto current =
+            FirstInputOfKind<TDeviceInputCurrent>(FServices, r3300Id, stringNumber, StringCurrentType)) {
         limit.SetCurrentMinDischarge(current->GetDchgLimitLow());
         limit.SetCurrentMaxCharge(current->GetChgLimitHigh());
         limit.SetCurrentMaxFloat(current->GetFloatLimitHigh());
     }
-    if (const auto temperature =
-            FirstInputOfKind<TDeviceInputAmbientTemperature>(r3300Id, stringNumber, AmbientTemperatureType)) {
+    if (const auto temperature = FirstInputOfKind<TDeviceInputAmbientTemperature>(FServices, r3300Id, stringNumber,
+                                                                                  AmbientTemperatureType)) {
         limit.SetTempMax(temperature->GetFloatLimitHigh());
         limit.SetTempMin(temperature->GetFloatLimitLow());
     }
-    if (const auto variation = FirstInputOfKind<TDeviceInputMBPostTempVariation>(r3300Id, stringNumber,
-                                                                                  PostTemperatureVariationType)) {
+    if (const auto variation = FirstInputOfKind<TDeviceInputMBPostTempVariation>(FServices, r3300Id, stringNumber,
+                                                                                 PostTemperatureVariationType)) {
         limit.SetPostTempVarFloat(variation->GetFloatLimitHigh());
         limit.SetPostTempVarIdle(variation->GetIdleLimitHigh());
         limit.SetPostTempVarCharge(variation->GetChgLimitHigh());
@@ -1120,7 +1119,7 @@ void TEngineRealTime::GetR3302StringLimit(int r3300Id, int stringNumber, TString
     }
 
     TDeviceInputs inputs;
-    Store().GetDeviceInputsForMBString(r3300Id, stringNumber, inputs);
+    FServices.DeviceInputs().GetDeviceInputsForMBString(r3300Id, stringNumber, inputs);
     for (const TDeviceInput *input : inputs.Records())
         AddExtendedLimits(limit, *input);
 }
@@ -1158,9 +1157,10 @@ int TEngineRealTime::GetLimitsVersionFromDatabase(int r3300Id)
 {
     TIntegerList strings;
     TIntegerList blockRanges;
-    Store().GetStringsAndMonoblockForSite(r3300Id, strings, blockRanges);
+    FServices.DeviceInputs().GetStringsAndMonoblockForSite(r3300Id, strings, blockRanges);
     for (int i = 0; i < strings.Count(); ++i)
-        if (const std::unique_ptr<TDeviceInput> voltage = FirstInputOfType(r3300Id, strings.Get(i), StringVoltageType))
+        if (const std::unique_ptr<TDeviceInput> voltage =
+                FirstInputOfType(FServices, r3300Id, strings.Get(i), StringVoltageType))
             return voltage->GetVersion();
     return -1;
 }
@@ -1174,7 +1174,7 @@ float TEngineRealTime::GetMBIdleVoltageLimit(int r3300Id, int stringNumber)
     const int key = FEngine.DeviceInputs().GetDeviceInputId(r3300Id, stringNumber, lowest, BlockVoltageType);
     if (key < 0)
         return static_cast<float>(NotSet);
-    const std::unique_ptr<TDeviceInput> input = Store().GetDeviceInputById(key);
+    const std::unique_ptr<TDeviceInput> input = FServices.DeviceInputs().GetDeviceInputById(key);
     if (dynamic_cast<const TDeviceInputMonoblockVoltage *>(input.get()) == nullptr)
         return static_cast<float>(NotSet);
     return input->GetIdleLimitLow();
@@ -1206,9 +1206,9 @@ void TEngineRealTime::GetSupportedMeasurementTypesForString(int r3300Id, int str
 
     TDeviceInputs candidates;
     if (stringNumber == AllStrings)
-        Store().GetDeviceInputsForR3300(r3300Id, candidates);
+        FServices.DeviceInputs().GetDeviceInputsForR3300(r3300Id, candidates);
     else
-        Store().GetDeviceInputsForMBString(r3300Id, stringNumber, candidates);
+        FServices.DeviceInputs().GetDeviceInputsForMBString(r3300Id, stringNumber, candidates);
     if (inputs != nullptr)
         inputs->Assign(candidates);
 
@@ -1299,7 +1299,7 @@ void TEngineRealTime::GetImpedanceLimitsTable(int r3300Id, TIntegerItems &items)
 
 void TEngineRealTime::GetInputsStatus(int r3300Id, TInputStates &states)
 {
-    switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {
+    switch (FServices.Controllers().GetMonitorType(r3300Id)) {
     case R3300Model:
         TR3300Procedures::GetInputs(FServices, r3300Id, states);
         break;
@@ -1313,7 +1313,7 @@ void TEngineRealTime::GetInputsStatus(int r3300Id, TInputStates &states)
 
 void TEngineRealTime::GetInputConfigurations(int r3300Id, int, int, TInputConfigurations &configurations)
 {
-    switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {
+    switch (FServices.Controllers().GetMonitorType(r3300Id)) {
     case R3300Model:
         GetR3300InputConfigurations(r3300Id, configurations);
         break;

@@ -8,9 +8,11 @@
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uDeviceInputControl.h"
+#include "server/settings/uServerParameters.h"
 
 TEngineSession::TEngineSession(const std::string &database, const std::string &user, const std::string &password,
                                int maxAccesses, TSchemaPolicy schema)
+    : FServices(ServerParameters())
 {
     try {
         RegisterFrameworkClasses();
@@ -18,12 +20,12 @@ TEngineSession::TEngineSession(const std::string &database, const std::string &u
         InitializeDBAccess(database, user, password, 1, maxAccesses, PersistedClasses(), schema);
         ItemAccessPool().Lock(true);
         FAccessHeld = true;
-        TAltOODBConnectionMgr::Singleton().Init(database, user, password);
+        FServices.Database().Init(database, user, password);
         FConnectionSettingsMade = true;
         FStoresMade = true;
-        TDeviceInputControl::Singleton();
-        TCvR3300Mgr::Singleton().Load();
-        FEngine = std::make_unique<TVeltoServerEngine>();
+        FServices.DeviceInputs();
+        FServices.Controllers().Load();
+        FEngine = std::make_unique<TVeltoServerEngine>(FServices);
     } catch (...) {
         // No destructor runs for a session that was never made.
         Close();

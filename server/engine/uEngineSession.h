@@ -2,6 +2,7 @@
 
 #include "KroShare/uSchemaPolicy.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerServices.h"
 
 #include <memory>
 #include <string>
@@ -10,7 +11,9 @@
 // console): the item layer on the database, the stores the engine answers
 // from (the controller registry and the device-input cache), this thread's
 // item access and the engine, undone in reverse order when the session
-// goes, and also when a step of its making fails.
+// goes, and also when a step of its making fails. The session makes the
+// program's services, over the process's settings, and hands them to what it
+// makes: a program with a session has no services of its own.
 class TEngineSession {
 public:
     // The item layer keeps one to maxAccesses accesses; on a database
@@ -26,6 +29,8 @@ public:
 private:
     void Close() noexcept;
 
+    // Constant after construction.
+    const TServerServices FServices;
     bool FAccessHeld = false;
     bool FConnectionSettingsMade = false;
     bool FStoresMade = false;

@@ -25,6 +25,7 @@
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/jobs/uCvJobManager.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <chrono>
 #include <thread>
@@ -79,7 +80,7 @@ auto ReadFromR3300(const TServerServices &services, const TCvR3300 &r3300, const
                                             r3300.GetConnectionInfoID());
         return read(*lease, address);
     }
-    const TTemporaryR3300Link link(connectionInfo, owner);
+    const TTemporaryR3300Link link(services, connectionInfo, owner);
     return read(link.Connection(), address);
 }
 
@@ -96,7 +97,7 @@ void LogSaveFailure(const std::exception &e)
 
 void TEngineSites::GetR3300s(TCvR3300s &list)
 {
-    const TCvR3300List r3300s(TCvR3300Mgr::Singleton());
+    const TCvR3300List r3300s(FServices.Controllers());
     list.Assign(*r3300s);
 }
 
@@ -154,7 +155,7 @@ std::string TEngineSites::GetSitename(int r3300Id)
 {
     const std::unique_ptr<TCvR3300> r3300 = TCvR3300::Create();
     r3300->EndUpdate();
-    if (!TCvR3300Mgr::Singleton().FindByR3300ID(r3300Id, *r3300))
+    if (!FServices.Controllers().FindByR3300ID(r3300Id, *r3300))
         return "Unknown system";
     return r3300->GetSiteName();
 }
@@ -260,13 +261,13 @@ void TEngineSites::SaveR3300(TR3300AndConnection &bundle, bool buildSite)
             if (isNew) {
                 const std::unique_ptr<TCvR3300> other = TCvR3300::Create();
                 other->EndUpdate();
-                if (TCvR3300Mgr::Singleton().FindBySitename(siteName, *other))
+                if (FServices.Controllers().FindBySitename(siteName, *other))
                     throw EVeltoServerEngine("There is already another device with a System Name the same as this.");
             }
             r3300.SetSiteName(siteName);
         }
 
-        if (connectionInfo.GetEnabled() && TCvR3300Mgr::Singleton().IsCommsEnabled(r3300.GetR3300ID()))
+        if (connectionInfo.GetEnabled() && FServices.Controllers().IsCommsEnabled(r3300.GetR3300ID()))
             r3300.SetChargingRegime(GetChargingRegimeFromHardware(r3300, connectionInfo));
 
         {
@@ -306,8 +307,8 @@ void TEngineSites::SaveR3300(TR3300AndConnection &bundle, bool buildSite)
         SendAfterCommit("MLEVENT_R3300UPDATED", Key(r3300Id));
         if (isNew && connectionInfo.GetEnabled())
             AddActionToCommonQueue("ACTION_GET_MONITOR_FIRMWARE_VERSION", false, Key(r3300Id));
-        if (ServerParameters().StatusSchedule.ReadingStatusEnabled && r3300.GetReadingStatusEnabled())
-            TCvJobManager::Singleton().NewStatusItem(r3300Id);
+        if (FServices.Settings().StatusSchedule.ReadingStatusEnabled && r3300.GetReadingStatusEnabled())
+            FServices.Jobs().NewStatusItem(r3300Id);
     } catch (const std::exception &e) {
         LogSaveFailure(e);
         throw;
@@ -338,7 +339,7 @@ void TEngineSites::SaveNewR3300(TR3300AndConnection &bundle)
         if (r3300.GetMonitorType() == R3300Model) {
             // Makes the pool's entry, so that its connect manager opens it.
             {
-                const TCvR3300ConnectionLease lease(TCvR3300ConnectionMgr::Singleton(), r3300.GetR3300ID());
+                const TCvR3300ConnectionLease lease(FServices.R3300Pool(), r3300.GetR3300ID());
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         }
@@ -391,7 +392,7 @@ void TEngineSites::DeleteR3300(int r3300Id)
 {
     int connectionInfoId = 0;
     {
-        const TCvR3300List r3300s(TCvR3300Mgr::Singleton());
+        const TCvR3300List r3300s(FServices.Controllers());
         const TCvR3300 *r3300 = r3300s->GetItemByPrimaryKey(r3300Id);
         if (!r3300)
             throw EVeltoServerEngine("Cannot Delete. R3300 not found (ID=" + Key(r3300Id));
@@ -415,7 +416,8 @@ void TEngineSites::DeleteR3300(int r3300Id)
         return;
     SendAfterCommit("IMLEVENT_CIDELETED", Key(connectionInfoId));
     SendAfterCommit("MLEVENT_CIDELETED", Key(connectionInfoId));
-    FOODB.AfterCommit([connectionInfoId] { TCvR3300ConnectionMgr::Singleton().DeleteConnection(connectionInfoId); });
+    FOODB.AfterCommit(
+        [&services = FServices, connectionInfoId] { services.R3300Pool().DeleteConnection(connectionInfoId); });
 }
 
 void TEngineSites::WipeR3300(TR3300AndConnection *bundle)
@@ -515,7 +517,7 @@ void TEngineSites::UpdateSiteNameOnHardware(int r3300Id, const std::string &newN
     const std::string name(Trim(newName));
     const std::unique_ptr<TCvR3300> r3300 = TCvR3300::Create();
     r3300->EndUpdate();
-    if (!TCvR3300Mgr::Singleton().FindByR3300ID(r3300Id, *r3300))
+    if (!FServices.Controllers().FindByR3300ID(r3300Id, *r3300))
         throw EVeltoServerEngine("No R3300 found for R3300 ID " + Key(r3300Id));
     if (!TR3300Procedures::UpdateSitename(FServices, r3300Id, name))
         throw EVeltoServerEngine("Unable to change system name for R3300 ID " + Key(r3300Id));
@@ -532,7 +534,7 @@ void TEngineSites::UpdateSiteNameOnHardware(int r3300Id, const std::string &newN
 std::string TEngineSites::GetSiteNameFromHardware(int r3300Id)
 {
     std::string siteName;
-    switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {
+    switch (FServices.Controllers().GetMonitorType(r3300Id)) {
     case R3300Model:
         TR3300Procedures::GetSitename(FServices, r3300Id, siteName);
         break;

@@ -25,6 +25,7 @@
 #include "server/engine/uSqlWhere.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/engine/uVeltoServerOODB.h"
+#include "server/settings/uServerServices.h"
 #include "server/state/uStatusCache.h"
 
 #include <memory>
@@ -39,24 +40,21 @@ constexpr int StringStatusType = 2;
 
 const TItemClass SummaryClass = &TDeviceInputSummary::StaticClass();
 
-TDeviceInputControl &Store()
-{
-    return TDeviceInputControl::Singleton();
-}
-
 // The string's inputs of the type from the store, in store order.
-std::unique_ptr<TDeviceInputs> StringInputs(int r3300Id, int stringNumber, int deviceType)
+std::unique_ptr<TDeviceInputs> StringInputs(const TServerServices &services, int r3300Id, int stringNumber,
+                                            int deviceType)
 {
     auto inputs = std::make_unique<TDeviceInputs>();
-    Store().GetDeviceInputsForMBStringTypes(r3300Id, stringNumber, {deviceType}, *inputs);
+    services.DeviceInputs().GetDeviceInputsForMBStringTypes(r3300Id, stringNumber, {deviceType}, *inputs);
     return inputs;
 }
 
 // The key of the string's ambient-temperature input when it has exactly
 // one; 0, which no summary has, otherwise.
-int SoleAmbientInput(int r3300Id, int stringNumber)
+int SoleAmbientInput(const TServerServices &services, int r3300Id, int stringNumber)
 {
-    const std::unique_ptr<TDeviceInputs> ambient = StringInputs(r3300Id, stringNumber, AmbientTemperatureType);
+    const std::unique_ptr<TDeviceInputs> ambient =
+        StringInputs(services, r3300Id, stringNumber, AmbientTemperatureType);
     return ambient->Count() == 1 ? ambient->GetItem(0)->GetPrimaryKey() : 0;
 }
 
@@ -82,10 +80,11 @@ namespace {
 
 // The condition of the aggregates over the string's first input of the
 // type: its valid averages.
-void WhereForFirstInput(int r3300Id, int stringNumber, int deviceType, TSqlWhere &where)
+void WhereForFirstInput(const TServerServices &services, int r3300Id, int stringNumber, int deviceType,
+                        TSqlWhere &where)
 {
     where = {};
-    const std::unique_ptr<TDeviceInputs> inputs = StringInputs(r3300Id, stringNumber, deviceType);
+    const std::unique_ptr<TDeviceInputs> inputs = StringInputs(services, r3300Id, stringNumber, deviceType);
     if (inputs->IsEmpty())
         return;
     where.Text = "WHERE DeviceInputID = :DEVICEINPUTID AND Average > :NOVALUE";
@@ -96,12 +95,12 @@ void WhereForFirstInput(int r3300Id, int stringNumber, int deviceType, TSqlWhere
 
 void TEngineStatistics::GetSqlWhereForMinMaxImpedance(int r3300Id, int stringNumber, TSqlWhere &where)
 {
-    WhereForFirstInput(r3300Id, stringNumber, OhmicValueType, where);
+    WhereForFirstInput(FServices, r3300Id, stringNumber, OhmicValueType, where);
 }
 
 void TEngineStatistics::GetSqlWhereForMinMaxVoltage(int r3300Id, int stringNumber, TSqlWhere &where)
 {
-    WhereForFirstInput(r3300Id, stringNumber, StringVoltageType, where);
+    WhereForFirstInput(FServices, r3300Id, stringNumber, StringVoltageType, where);
 }
 
 namespace {
@@ -187,7 +186,7 @@ float TEngineStatistics::GetMaxAvgSummaryData(int deviceInputId, TDateTime from,
 
 bool TEngineStatistics::GetSiteMinMaxImpedance(int r3300Id)
 {
-    switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {
+    switch (FServices.Controllers().GetMonitorType(r3300Id)) {
     case R3300Model:
         return GetSiteMinMaxImpedanceForR3300(r3300Id);
     case R3302Model:
@@ -249,9 +248,9 @@ float DayAverage(TVeltoServerEngine &engine, TDeviceInputSummary &summary, int d
 void TEngineStatistics::GetMBImpedancesForDateRange(int r3300Id, int stringNumber, TDateTime from, TDateTime to,
                                                      TMBImpedances &impedances, bool withReadings)
 {
-    const int ambientId = SoleAmbientInput(r3300Id, stringNumber);
-    const std::unique_ptr<TDeviceInputs> voltages = StringInputs(r3300Id, stringNumber, BlockVoltageType);
-    const std::unique_ptr<TDeviceInputs> ohmics = StringInputs(r3300Id, stringNumber, OhmicValueType);
+    const int ambientId = SoleAmbientInput(FServices, r3300Id, stringNumber);
+    const std::unique_ptr<TDeviceInputs> voltages = StringInputs(FServices, r3300Id, stringNumber, BlockVoltageType);
+    const std::unique_ptr<TDeviceInputs> ohmics = StringInputs(FServices, r3300Id, stringNumber, OhmicValueType);
     const std::unique_ptr<TDeviceInputSummary> day = TDeviceInputSummary::Create();
     for (const TDeviceInput *ohmic : ohmics->Records()) {
         TDeviceInputSummarys summaries;
@@ -313,8 +312,8 @@ void TEngineStatistics::GetMBImpedancesForDateRange(int r3300Id, int stringNumbe
 void TEngineStatistics::GetMBImpedanceDeltasForDateRange(int r3300Id, int stringNumber, TDateTime date1,
                                                           TDateTime date2, TMBImpedanceDeltas &deltas, int days)
 {
-    const int ambientId = SoleAmbientInput(r3300Id, stringNumber);
-    const std::unique_ptr<TDeviceInputs> ohmics = StringInputs(r3300Id, stringNumber, OhmicValueType);
+    const int ambientId = SoleAmbientInput(FServices, r3300Id, stringNumber);
+    const std::unique_ptr<TDeviceInputs> ohmics = StringInputs(FServices, r3300Id, stringNumber, OhmicValueType);
     const std::unique_ptr<TDeviceInputSummary> day = TDeviceInputSummary::Create();
     const double span = days - 1;
     for (const TDeviceInput *ohmic : ohmics->Records()) {
@@ -355,7 +354,8 @@ void TEngineStatistics::GetMBImpedanceDeltasForDateRange(int r3300Id, int string
 void TEngineStatistics::GetStringTemperatureForDates(int r3300Id, int stringNumber, TDateTime date1,
                                                       TDateTime date2, TStringTemperatures &temperatures)
 {
-    const std::unique_ptr<TDeviceInputs> ambient = StringInputs(r3300Id, stringNumber, AmbientTemperatureType);
+    const std::unique_ptr<TDeviceInputs> ambient =
+        StringInputs(FServices, r3300Id, stringNumber, AmbientTemperatureType);
     if (ambient->IsEmpty())
         return;
     const int ambientId = ambient->GetItem(0)->GetPrimaryKey();
@@ -410,8 +410,8 @@ float TEngineStatistics::GetMBDischargeEndVoltage(int r3300Id, int stringNumber,
 void TEngineStatistics::GetMBImpedancesLimitSugestion(int r3300Id, int stringNumber, int count,
                                                        TMBImpedances &impedances)
 {
-    const std::unique_ptr<TDeviceInputs> voltages = StringInputs(r3300Id, stringNumber, BlockVoltageType);
-    const std::unique_ptr<TDeviceInputs> ohmics = StringInputs(r3300Id, stringNumber, OhmicValueType);
+    const std::unique_ptr<TDeviceInputs> voltages = StringInputs(FServices, r3300Id, stringNumber, BlockVoltageType);
+    const std::unique_ptr<TDeviceInputs> ohmics = StringInputs(FServices, r3300Id, stringNumber, OhmicValueType);
     if (ohmics->IsEmpty())
         return;
     if (ohmics->Count() < count)
@@ -435,31 +435,31 @@ void TEngineStatistics::GetMBImpedancesLimitSugestion(int r3300Id, int stringNum
 
 void TEngineStatistics::GetStatusCache(TSiteStatuses &statuses, TDateTime since)
 {
-    TStatusCache::Singleton().GetItems(statuses, since);
+    FServices.StatusCache().GetItems(statuses, since);
 }
 
 TDateTime TEngineStatistics::GetStatusCacheLastUpdate()
 {
-    return TStatusCache::Singleton().LastUpdate();
+    return FServices.StatusCache().LastUpdate();
 }
 
 void TEngineStatistics::SetStatusCacheStrings(int r3300Id, const std::string &status)
 {
     TIntegerList strings;
     TIntegerList blockRanges;
-    Store().GetStringsAndMonoblockForSite(r3300Id, strings, blockRanges);
+    FServices.DeviceInputs().GetStringsAndMonoblockForSite(r3300Id, strings, blockRanges);
     for (int i = 0; i < strings.Count(); ++i)
-        TStatusCache::Singleton().UpdateStatusItem(r3300Id, strings.Get(i), StringStatusType, status);
+        FServices.StatusCache().UpdateStatusItem(r3300Id, strings.Get(i), StringStatusType, status);
 }
 
 bool TEngineStatistics::IsDashboardStringsInStatus(int r3300Id, const std::string &status)
 {
     TIntegerList strings;
     TIntegerList blockRanges;
-    Store().GetStringsAndMonoblockForSite(r3300Id, strings, blockRanges);
+    FServices.DeviceInputs().GetStringsAndMonoblockForSite(r3300Id, strings, blockRanges);
     const std::unique_ptr<TSiteStatus> entry = TSiteStatus::Create();
     for (int i = 0; i < strings.Count(); ++i)
-        if (!TStatusCache::Singleton().GetItem(r3300Id, strings.Get(i), StringStatusType, entry.get()) ||
+        if (!FServices.StatusCache().GetItem(r3300Id, strings.Get(i), StringStatusType, entry.get()) ||
             entry->GetStatus() != status)
             return false;
     return true;
@@ -468,5 +468,5 @@ bool TEngineStatistics::IsDashboardStringsInStatus(int r3300Id, const std::strin
 int TEngineStatistics::GetChargingRegime(int r3300Id)
 {
     const std::unique_ptr<TCvR3300> r3300 = TCvR3300::Create();
-    return TCvR3300Mgr::Singleton().FindByR3300ID(r3300Id, *r3300) ? r3300->GetChargingRegime() : 0;
+    return FServices.Controllers().FindByR3300ID(r3300Id, *r3300) ? r3300->GetChargingRegime() : 0;
 }

@@ -2,9 +2,12 @@
 
 #include "KroShare/uKroLog.h"
 #include "server/settings/uModBLinkParameters.h"
+#include "server/settings/uServerServices.h"
 
-TTemporaryR3300Link::TTemporaryR3300Link(const TConnectionInfo &connectionInfo, std::string_view owner)
-    : FConnection(TCvModBConnection::NewModBConnection(connectionInfo, ModBLinkSettingsFromServerParameters()))
+TTemporaryR3300Link::TTemporaryR3300Link(const TServerServices &services, const TConnectionInfo &connectionInfo,
+                                         std::string_view owner)
+    : FConnection(TCvModBConnection::NewModBConnection(connectionInfo,
+                                                       ModBLinkSettingsFromServerParameters(services.Settings())))
 {
     FConnection->Acquire(owner);
     try {

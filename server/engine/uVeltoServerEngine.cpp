@@ -12,8 +12,8 @@
 #include "server/state/uSiteEmails.h"
 
 TVeltoServerEngine::TVeltoServerEngine(TGlobalDataCache &cache, const TServerServices &services)
-    : FDataCache(cache), FServices(services), FOODB(std::make_unique<TVeltoServerOODB>()), FAltOODB(std::make_unique<TAltOODB>()),
-      FSiteEmails(std::make_unique<TSiteEmails>(services))
+    : FDataCache(cache), FServices(services), FOODB(std::make_unique<TVeltoServerOODB>()),
+      FAltOODB(std::make_unique<TAltOODB>(services)), FSiteEmails(std::make_unique<TSiteEmails>(services))
 {
     FCatalogueStore.SetEnableDeviceInputCache(services.Settings().Server.DeviceInputCacheEnabled);
 }

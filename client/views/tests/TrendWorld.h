@@ -304,7 +304,7 @@ private:
         const TFbConnectionParams &params = world.Database().Params();
         const TServerServices services(ServerParameters());
         services.Database().Init(params.Database, params.User, params.Password);
-        TAltOODB().SaveDeviceInputSummaries(rows);
+        TAltOODB(services).SaveDeviceInputSummaries(rows);
     }
 
     static inline TTrendSeed FTrend;

@@ -47,10 +47,10 @@ protected:
     }
 
     // The inputs the device-input store serves for the controller.
-    static int ServedInputs(int r3300Id)
+    int ServedInputs(int r3300Id) const
     {
         TDeviceInputs inputs;
-        TDeviceInputControl::Singleton().GetDeviceInputsForR3300(r3300Id, inputs);
+        FServices.DeviceInputs().GetDeviceInputsForR3300(r3300Id, inputs);
         return inputs.Count();
     }
 

@@ -197,7 +197,7 @@ TEST_F(AddR3302Site, TheSiteCheckCountsTheRecordingsPerDayAndString)
         FSimulator.SetReply("GET", R3302SimPath::TriggeredList, {{"triggered_logs", c.Recordings}});
         TSiteCheckOptions options = Options().SiteCheck;
         options.MaxDownloadsPerDay = c.MaxDownloadsPerDay;
-        TCvSiteCheckThread check(options);
+        TCvSiteCheckThread check(FServices, options);
         ASSERT_TRUE(check.SiteCheckStart(*SouthBundle()));
         int code = 0;
         int downloads = 0;

@@ -101,7 +101,7 @@ protected:
 
     TCvAddSiteMgr &Manager(TAddSiteOptions options)
     {
-        FManager = std::make_unique<TCvAddSiteMgr>(std::move(options));
+        FManager = std::make_unique<TCvAddSiteMgr>(FServices, std::move(options));
         return *FManager;
     }
 

@@ -16,7 +16,7 @@ protected:
     std::map<int, std::unique_ptr<TItem>> ReadAll()
     {
         TDeviceInputs inputs;
-        TAltOODB altOODB;
+        TAltOODB altOODB(FServices);
         altOODB.GetAllDeviceInputs(inputs);
         std::map<int, std::unique_ptr<TItem>> byKey;
         while (!inputs.IsEmpty()) {

@@ -12,6 +12,8 @@
 #include "model/uPersistedClasses.h"
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uVeltoServerOODB.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uLogCapture.h"
 #include "testing/uRecordRoundTrip.h"
 #include "testing/uTestSupport.h"
@@ -92,7 +94,7 @@ protected:
         // The first access builds the schema.
         { TKroItemAccessLock access; }
         const TFbConnectionParams &params = Params();
-        TAltOODBConnectionMgr::Singleton().Init(Path(), params.User, params.Password);
+        FServices.Database().Init(Path(), params.User, params.Password);
     }
 
     ~DirectSql() override
@@ -236,7 +238,8 @@ protected:
                                          RegisterModelClasses();
                                      }};
     TVeltoServerOODB FOODB;
-    TAltOODB FAlt;
+    const TServerServices FServices{ServerParameters()};
+    TAltOODB FAlt{FServices};
 };
 
 using AltOODB = DirectSql<TScratchDatabase::TKind::Embedded>;
@@ -479,7 +482,7 @@ TEST_F(AltOODBOnServer, AFailingBatchLeavesNoRow)
 TEST_F(AltOODBOnServer, ThePasswordNeverReachesTheLog)
 {
     const std::string password = "Wr0ng-Pa55word";
-    TAltOODBConnectionMgr::Singleton().Init(Path(), Params().User, password);
+    FServices.Database().Init(Path(), Params().User, password);
     TLogCapture log;
     EXPECT_EQ(FAlt.GetConnection(), nullptr);
     EXPECT_EQ(log.Containing("Failed to create AltOODB DataModule:").size(), 1u);

@@ -6,6 +6,8 @@
 #include "server/controllers/tests/R3300ProceduresFixture.h"
 #include "server/engine/tests/ControllerServicesFixture.h"
 #include "server/engine/tests/EngineOperations.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uStoredRecord.h"
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uDeviceInputControl.h"
@@ -70,7 +72,7 @@ protected:
     ControllerEngine()
     {
         const TFbConnectionParams &params = FDatabase.Database().Params();
-        TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
+        FServices.Database().Init(params.Database, params.User, params.Password);
         Identify(LaterHardware, CurrentSoftware);
     }
     ~ControllerEngine() override
@@ -83,7 +85,8 @@ protected:
     static TDeviceInputControl &LoadStore()
     {
         TDeviceInputControl::CloseSingleton();
-        return TDeviceInputControl::Singleton();
+        const TServerServices services(ServerParameters());
+        return services.DeviceInputs();
     }
 
     // Configures exactly these strings on the controller (the others not
@@ -123,14 +126,15 @@ protected:
     std::vector<int> StoredKeys()
     {
         TIntegerList keys;
-        TDeviceInputControl::Singleton().GetDeviceInputIDsForR3300(FR3300, keys);
+        FServices.DeviceInputs().GetDeviceInputIDsForR3300(FR3300, keys);
         std::vector<int> sorted = Values(keys);
         std::ranges::sort(sorted);
         return sorted;
     }
 
+    const TServerServices FServices{ServerParameters()};
     TLogCapture FLog;
     TGlobalDataCache FCache;
-    TVeltoServerEngine FEngine{FCache};
+    TVeltoServerEngine FEngine{FCache, FServices};
     TBusRecorder FBus;
 };

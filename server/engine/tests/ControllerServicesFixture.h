@@ -41,7 +41,8 @@ protected:
             access->ExecSQLUpdate("DELETE FROM " +
                                   access->ClassNameToTable(&TCvMemoryDownloadQueueItem::StaticClass()));
         }
-        TCvJobManager &jobs = TCvJobManager::Singleton();
+        const TServerServices services(ServerParameters());
+        TCvJobManager &jobs = services.Jobs();
         TCvJobManagerOptions options;
         options.CacheRefresh = std::chrono::milliseconds(0);
         jobs.SetOptions(options);
@@ -56,7 +57,8 @@ protected:
     template <typename TDescribe>
     static auto ListedJobs(TDescribe describe)
     {
-        TCvJobManager &jobs = TCvJobManager::Singleton();
+        const TServerServices services(ServerParameters());
+        TCvJobManager &jobs = services.Jobs();
         const std::int64_t now = jobs.CycleCount();
         EXPECT_TRUE(WaitFor([&] { return jobs.CycleCount() >= now + 2; }));
         TCvMemoryDownloadQueueItems items;

@@ -90,7 +90,7 @@ protected:
         Orphan41 = AddInput(C, 4, 1, 3, "1", 41, "Block 4.1");   // a string without string-level inputs
         OtherString = AddInput(D, 1, 0, 2, "3", 10, "Other string");
         OtherBlock = AddInput(D, 1, 5, 3, "1", 15, "Other block");
-        FStore = std::make_unique<TDeviceInputControl>();
+        FStore = std::make_unique<TDeviceInputControl>(FServices);
     }
 
     int C, D;
@@ -262,7 +262,7 @@ TEST_P(DeviceInputStore, ScopeIdsOfOneControllerNeverAnswerForAnother)
     AddInput(one, 1, 7, 3, "1", 65536, "One");
     AddInput(two, 2, 0, 2, "3", 0, "Two");
     AddInput(large, 3, 4, 3, "1", 65535, "Large");
-    const TDeviceInputControl store;
+    const TDeviceInputControl store(FServices);
     const struct {
         int Controller, SHID, String, Monoblock;
         std::string Name;
@@ -287,7 +287,7 @@ TEST_P(DeviceInputStore, DeletedControllersAreLeftOutAndReloadTakesWhatOthersWro
     const int deleted = StoreController(true);
     const int first = AddInput(kept, 1, 0, 2, "3");
     const int ofDeleted = AddInput(deleted, 1, 0, 2, "3");
-    TDeviceInputControl store;
+    TDeviceInputControl store(FServices);
     EXPECT_NE(Cached(store, first), nullptr);
     EXPECT_EQ(Cached(store, ofDeleted), nullptr);
 
@@ -304,10 +304,10 @@ TEST_P(DeviceInputStore, AReloadThatFailsKeepsTheDataOfTheLastGoodLoad)
     const int controller = StoreController();
     const int first = AddInput(controller, 1, 0, 2, "3", 10, "String");
     const int block = AddInput(controller, 1, 1, 3, "1", 11, "Block");
-    TDeviceInputControl store;
+    TDeviceInputControl store(FServices);
     const int later = AddInput(controller, 1, 2, 3, "1", 12, "Later");
 
-    TAltOODBConnectionMgr::Singleton().Init(FDatabase.Database().FilePath().string() + ".missing", "SYSDBA", "x");
+    FServices.Database().Init(FDatabase.Database().FilePath().string() + ".missing", "SYSDBA", "x");
     EXPECT_EQ(ErrorOf([&] { store.Reload(); }), "EDatabaseError: The direct-SQL connection is not open");
 
     TDeviceInputs inputs;
@@ -325,7 +325,7 @@ TEST_P(DeviceInputStore, AReloadThatFailsKeepsTheDataOfTheLastGoodLoad)
 
     // The next reload connects afresh.
     const TFbConnectionParams &params = FDatabase.Database().Params();
-    TAltOODBConnectionMgr::Singleton().Init(DirectPath(), params.User, params.Password);
+    FServices.Database().Init(DirectPath(), params.User, params.Password);
     store.Reload();
     TIntegerList ids;
     store.GetDeviceInputIDsForR3300(controller, ids);
@@ -336,14 +336,13 @@ TEST_P(DeviceInputStore, TheSingletonIsMadeByItsFirstSuccessfulLoad)
 {
     const int controller = StoreController();
     const int input = AddInput(controller, 1, 0, 2, "3");
-    TAltOODBConnectionMgr::Singleton().Init(FDatabase.Database().FilePath().string() + ".missing", "SYSDBA", "x");
-    EXPECT_EQ(ErrorOf([] { TDeviceInputControl::Singleton(); }),
-              "EDatabaseError: The direct-SQL connection is not open");
+    FServices.Database().Init(FDatabase.Database().FilePath().string() + ".missing", "SYSDBA", "x");
+    EXPECT_EQ(ErrorOf([this] { FServices.DeviceInputs(); }), "EDatabaseError: The direct-SQL connection is not open");
 
     const TFbConnectionParams &params = FDatabase.Database().Params();
-    TAltOODBConnectionMgr::Singleton().Init(DirectPath(), params.User, params.Password);
-    TDeviceInputControl &store = TDeviceInputControl::Singleton();
-    EXPECT_EQ(&TDeviceInputControl::Singleton(), &store);
+    FServices.Database().Init(DirectPath(), params.User, params.Password);
+    TDeviceInputControl &store = FServices.DeviceInputs();
+    EXPECT_EQ(&FServices.DeviceInputs(), &store);
     EXPECT_NE(Cached(store, input), nullptr);
     TDeviceInputControl::CloseSingleton();
 }
@@ -630,7 +629,7 @@ TEST_P(DeviceInputStore, ReadersSeeTheStateBeforeOrAfterASaveNeverAMixture)
         for (int b = 1; b <= Blocks; ++b)
             AddInput(controller, s, b, 3, "1", s * 100 + b, "G0");
     }
-    TDeviceInputControl store;
+    TDeviceInputControl store(FServices);
 
     std::atomic<bool> done{false};
     std::atomic<int> mixtures{0};
@@ -805,7 +804,7 @@ TEST_P(StoreOfTwoStrings, ReloadingOneControllerGivesWhatAFullLoadGives)
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(test.Name);
-        FStore = std::make_unique<TDeviceInputControl>();
+        FStore = std::make_unique<TDeviceInputControl>(FServices);
         // The other controller's index waits for a rebuild.
         auto other = Cached(*FStore, OtherString);
         other->SetMBStringNum(6);
@@ -817,7 +816,7 @@ TEST_P(StoreOfTwoStrings, ReloadingOneControllerGivesWhatAFullLoadGives)
         std::vector<int> keys{Block23, String2,  Block13,     Current2,  Block11,    Ohmic11,
                               String1, Block21,  String3,     Orphan41,  OtherString, OtherBlock};
         keys.insert(keys.end(), added.begin(), added.end());
-        const TDeviceInputControl full;
+        const TDeviceInputControl full(FServices);
         EXPECT_EQ(Contents(*FStore, {C, D}, keys), Contents(full, {C, D}, keys));
     }
 }

@@ -9,6 +9,8 @@
 #include "model/uPersistedClasses.h"
 #include "testing/uStoredRecord.h"
 #include "server/engine/uAltOODB.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/uServerClasses.h"
 #include "testing/uRecordRoundTrip.h"
 
@@ -31,7 +33,7 @@ protected:
           })
     {
         const TFbConnectionParams &params = FDatabase.Database().Params();
-        TAltOODBConnectionMgr::Singleton().Init(DirectPath(), params.User, params.Password);
+        FServices.Database().Init(DirectPath(), params.User, params.Password);
     }
     ~DirectPathDatabase() override { TAltOODBConnectionMgr::FreeSingleton(); }
 
@@ -62,6 +64,7 @@ protected:
     }
 
     TStoredClassesDatabase FDatabase;
+    const TServerServices FServices{ServerParameters()};
 };
 
 // Runs a suite on an embedded database and on one of the local server.

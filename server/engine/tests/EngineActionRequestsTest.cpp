@@ -1,14 +1,16 @@
 #include "server/engine/tests/EngineControllersFixture.h"
 
-#include "server/settings/uServerParameters.h"
+#include "server/engine/tests/OwnSettings.h"
 #include "testing/uLogCapture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class EngineActionRequests : public EngineControllers {
+class EngineActionRequests : protected OwnSettings, public EngineControllers {
 protected:
+    EngineActionRequests() : EngineControllers(FSettings) {}
+
     // Keeps the queue thread busy, so that what the engine queues waits.
     void HoldTheQueue()
     {
@@ -29,7 +31,7 @@ protected:
 TEST_F(EngineActionRequests, AMemoryCheckIsQueuedOnceWhileItWaits)
 {
     TLogCapture log;
-    std::atomic<bool> &logMemories = ServerParameters().Log.LogMemories;
+    std::atomic<bool> &logMemories = FSettings.Log.LogMemories;
     logMemories = true;
     HoldTheQueue();
     FEngine.Commands().ForceSiteMemoryCheck(12, 3, List({0, 1, 2}), false);
@@ -120,7 +122,7 @@ TEST_F(EngineActionRequests, StatusReadingsForR3300sOnly)
         r3300.SetMonitorType(1);
         r3300.SetDeleted(true);
     });
-    TCvJobManager &jobs = TCvJobManager::Singleton();
+    TCvJobManager &jobs = FServices.Jobs();
     FEngine.Commands().ForceSiteStatusCheck(r3302);
     EXPECT_EQ(jobs.ReadingStatusQueue().GetCount(), 0);
     FEngine.Commands().ForceSiteStatusCheck(second);
@@ -130,11 +132,11 @@ TEST_F(EngineActionRequests, StatusReadingsForR3300sOnly)
     StartJobManager();
     TLogCapture log;
     FEngine.Commands().ForceSiteStatusCheck(-2);
-    EXPECT_EQ(TCvJobManager::Singleton().ReadingStatusQueue().GetCount(), 2);
+    EXPECT_EQ(FServices.Jobs().ReadingStatusQueue().GetCount(), 2);
     EXPECT_EQ(Lines(kltVerbose, "TVeltoServerEngine.ForceSiteStatusCheck retrieved R3300s count=3").size(), 1u);
 
     // A running reading hides a running download.
-    TCvJobManager::Singleton().ReadingStatusQueue().AddToWorkingList(first);
+    FServices.Jobs().ReadingStatusQueue().AddToWorkingList(first);
     bool status = false;
     bool download = true;
     FEngine.Measurements().CheckStatusMemDownloadRunning(first, status, download);

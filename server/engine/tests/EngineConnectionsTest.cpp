@@ -156,7 +156,7 @@ TEST_F(EngineSites, DisablingAnR3302EndsItsConnection)
     });
     const int key = StoreR3300("Web", link, Gateway, 2);
     EXPECT_EQ(FEngine.Sites().GetSiteNameFromHardware(key), "North Substation");
-    std::weak_ptr<TR3302Connection> pooled = TR3302ConnectionMgr::Singleton().GetConnection(key);
+    std::weak_ptr<TR3302Connection> pooled = FServices.R3302Pool().GetConnection(key);
     ASSERT_FALSE(pooled.expired());
 
     FEngine.Connections().EnableConnection(key, false);
@@ -164,7 +164,7 @@ TEST_F(EngineSites, DisablingAnR3302EndsItsConnection)
     EXPECT_FALSE(Loaded<TConnectionInfo>(link)->GetEnabled());
 
     Change<TConnectionInfo>(link, [](TConnectionInfo &info) { info.SetEnabled(true); });
-    pooled = TR3302ConnectionMgr::Singleton().GetConnection(key);
+    pooled = FServices.R3302Pool().GetConnection(key);
     const std::unique_ptr<TConnectionInfo> settings = Loaded<TConnectionInfo>(link);
     settings->SetEnabled(false);
     FEngine.Connections().SaveConnectionInfo(settings.get(), false);

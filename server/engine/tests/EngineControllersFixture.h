@@ -8,6 +8,7 @@
 #include "model/rules/uDeviceInputUtils.h"
 #include "server/engine/tests/ControllerServicesFixture.h"
 #include "server/engine/tests/EngineDataDatabase.h"
+#include "server/settings/uServerParameters.h"
 #include "testing/uStoredRecord.h"
 #include "server/actions/uCvAction.h"
 #include "server/actions/uCvActionParams.h"
@@ -131,7 +132,8 @@ inline std::ostream &operator<<(std::ostream &out, const TJob &job)
 // whose controller actions record their runs.
 class EngineControllers : public EngineDataDatabase, protected EngineControllerServices {
 protected:
-    EngineControllers()
+    explicit EngineControllers(const TServerParameters &settings = ServerParameters())
+        : EngineDataDatabase(TScratchDatabase::TKind::Embedded, settings)
     {
         static const bool registered = (RegisterRecordedActions(), true);
         (void)registered;

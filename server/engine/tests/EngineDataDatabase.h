@@ -11,6 +11,8 @@
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/uServerClasses.h"
 #include "testing/uRecordRoundTrip.h"
 
@@ -23,14 +25,19 @@
 // direct-SQL path on it, and an engine. The device-input store is loaded on
 // request (LoadStore) and closed with the test. A server database is given
 // to the direct-SQL path as the server's start gives it, "LOCALHOST:/path".
+// The engine's services are over the process's settings, or over those
+// given, which must outlive the fixture.
 class EngineDataDatabase : public ::testing::Test {
 protected:
-    explicit EngineDataDatabase(TScratchDatabase::TKind kind = TScratchDatabase::TKind::Embedded)
-        : FDatabase(kind, PersistedClasses(), [] {
-              RegisterFrameworkClasses();
-              RegisterModelClasses();
-              RegisterServerClasses();
-          })
+    explicit EngineDataDatabase(TScratchDatabase::TKind kind = TScratchDatabase::TKind::Embedded,
+                                const TServerParameters &settings = ServerParameters())
+        : FDatabase(kind, PersistedClasses(),
+                    [] {
+                        RegisterFrameworkClasses();
+                        RegisterModelClasses();
+                        RegisterServerClasses();
+                    }),
+          FServices(settings)
     {
         SetDirectPath(true);
     }
@@ -51,7 +58,7 @@ protected:
         const std::string path = params.Database.starts_with(server)
                                      ? "LOCALHOST:" + params.Database.substr(server.size())
                                      : params.Database;
-        TAltOODBConnectionMgr::Singleton().Init(path, params.User, params.Password);
+        FServices.Database().Init(path, params.User, params.Password);
     }
 
     // The store made afresh from what is stored now (it loads by the
@@ -59,7 +66,8 @@ protected:
     static TDeviceInputControl &LoadStore()
     {
         TDeviceInputControl::CloseSingleton();
-        return TDeviceInputControl::Singleton();
+        const TServerServices services(ServerParameters());
+        return services.DeviceInputs();
     }
 
     template <typename T>
@@ -102,5 +110,6 @@ protected:
     }
 
     TStoredClassesDatabase FDatabase;
-    TVeltoServerEngine FEngine;
+    const TServerServices FServices;
+    TVeltoServerEngine FEngine{FServices};
 };

@@ -2,7 +2,7 @@
 
 #include "KroShare/uIntegerValuePair.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
-#include "server/settings/uServerParameters.h"
+#include "server/engine/tests/OwnSettings.h"
 #include "testing/uLogCapture.h"
 #include "testing/uTestSupport.h"
 
@@ -39,9 +39,9 @@ void ChangeStored(int key, TChange change)
 // One controller's inputs, stored before the model had levels and names:
 // string 1 with its voltage and two monoblocks at their measuring places,
 // string 2 with one monoblock; and another controller's input.
-class EngineDeviceInputMaintenance : public EngineDataDatabase {
+class EngineDeviceInputMaintenance : protected OwnSettings, public EngineDataDatabase {
 protected:
-    EngineDeviceInputMaintenance()
+    EngineDeviceInputMaintenance() : EngineDataDatabase(TScratchDatabase::TKind::Embedded, FSettings)
     {
         C = StoreController();
         Other = StoreController();
@@ -127,9 +127,9 @@ TEST_F(EngineDeviceInputMaintenance, UpgradeBringsTheStoredInputsToTheCurrentMod
 TEST_F(EngineDeviceInputMaintenance, ConnectionStringsResetToTheirNumbers)
 {
     TLogCapture log;
-    ServerParameters().Log.LogMapping = true;
+    FSettings.Log.LogMapping = true;
     FEngine.DeviceInputs().ResetConnectionStrings(C);
-    ServerParameters().Log.LogMapping = false;
+    FSettings.Log.LogMapping = false;
     const std::vector<TLogCapture::TLine> lines = log.Containing("Reset Connection String:");
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].Message, "Reset Connection String:" + std::to_string(String1) + "=Index=1>Index=1,MBIndex=0");

@@ -227,7 +227,7 @@ TEST_F(EngineEvents, NotifyFlagsOfEventTypes)
     EXPECT_FALSE(FEngine.Events().NotifyOnEventType(always + 1000));
 
     // A change is stored and reaches another engine of the same cache.
-    TVeltoServerEngine other(FCache);
+    TVeltoServerEngine other(FCache, FServices);
     EXPECT_FALSE(other.Events().NotifyOnEventType(quiet));
     FEngine.Events().SetEventTypeNotify(quiet, true);
     EXPECT_TRUE(Loaded<TCvEventType>(quiet)->GetNotify());

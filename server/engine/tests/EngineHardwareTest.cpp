@@ -5,6 +5,7 @@
 #include "model/topology/uR3300MBString.h"
 #include "model/topology/uStringDetail.h"
 #include "platform/uSerialPort.h"
+#include "server/settings/uServerParameters.h"
 #include "testing/uLogCapture.h"
 #include "testing/uLoopbackAddress.h"
 #include "testing/uR3302Simulator.h"
@@ -18,13 +19,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Laptop mode switched on while it lives.
+// Laptop mode switched on in the settings, which must outlive it, while it
+// lives.
 class TLaptopMode {
 public:
-    TLaptopMode() { ServerParameters().Server.LaptopMode = true; }
-    ~TLaptopMode() { ServerParameters().Server.LaptopMode = false; }
+    explicit TLaptopMode(TServerParameters &settings) : FSettings(settings) { FSettings.Server.LaptopMode = true; }
+    ~TLaptopMode() { FSettings.Server.LaptopMode = false; }
     TLaptopMode(const TLaptopMode &) = delete;
     TLaptopMode &operator=(const TLaptopMode &) = delete;
+
+private:
+    TServerParameters &FSettings;
 };
 
 // COM<number> mapped to a device while it lives.
@@ -137,7 +142,7 @@ TEST_F(EngineHardware, ConfiguredR3300SettingsAnswerWithoutDeviceAccess)
     EXPECT_EQ(FSimulator.Connections(), 0);
     EXPECT_TRUE(FSimulator.Requests().empty());
 
-    const TLaptopMode laptop;
+    const TLaptopMode laptop(FSettings);
     EXPECT_EQ(Check(*Settings()), (TCheck{3, "Hall 7"}));
     EXPECT_EQ(FSimulator.Connections(), 1);
 
@@ -190,7 +195,7 @@ TEST_F(EngineHardware, SerialCheckByPortNumber)
     EXPECT_EQ(Check(*SerialSettings(Port + 1)).Code, 2);
     EXPECT_TRUE(serial.Requests().empty());
 
-    const TLaptopMode laptop;
+    const TLaptopMode laptop(FSettings);
     EXPECT_EQ(Check(*SerialSettings(Port)), (TCheck{3, "Cellar"}));
 }
 
@@ -237,7 +242,7 @@ TEST_F(EngineHardware, ConfiguredR3302SettingsAnswerWithoutDeviceAccess)
     StoreR3302("North Substation", simulator, false);
     EXPECT_EQ(Check(*R3302Settings(simulator)), (TCheck{4, ""}));
     EXPECT_TRUE(simulator.Requests().empty());
-    const TLaptopMode laptop;
+    const TLaptopMode laptop(FSettings);
     EXPECT_EQ(Check(*R3302Settings(simulator)), (TCheck{3, "North Substation"}));
 }
 

@@ -215,18 +215,9 @@ TEST_F(EngineOperations, ImportHistoriesAreReadAndDeletedByKeys)
 
 // ---- report kinds ----
 
-class EngineReportTypes : public EngineOperations {
+class EngineReportTypes : protected OwnSettings, public EngineOperations {
 protected:
-    void SetUp() override
-    {
-        FSaved = {ServerParameters().ProgramFolder, ServerParameters().Directories.ReportServer};
-        ServerParameters().ProgramFolder = FFolder.Path().string() + "/";
-    }
-    void TearDown() override
-    {
-        ServerParameters().ProgramFolder = FSaved.first;
-        ServerParameters().Directories.ReportServer = FSaved.second;
-    }
+    EngineReportTypes() : EngineOperations(FSettings) { FSettings.ProgramFolder = FFolder.Path().string() + "/"; }
 
     static std::string Program(int kind)
     {
@@ -236,7 +227,6 @@ protected:
     }
 
     TTempFolder FFolder;
-    std::pair<std::string, std::string> FSaved;
 };
 
 TEST_F(EngineReportTypes, KindsWhoseProgramMatchesAreListedAndMismatchesLogged)
@@ -266,7 +256,7 @@ TEST_F(EngineReportTypes, KindsWhoseProgramMatchesAreListedAndMismatchesLogged)
         {"another section", "[Reports]\r\nType1=" + Program(0) + "\r\n", {}, {}},
     };
     for (const char *folder : {"", "reports"}) {
-        ServerParameters().Directories.ReportServer = *folder ? (FFolder / folder).string() : "";
+        FSettings.Directories.ReportServer = *folder ? (FFolder / folder).string() : "";
         fs::create_directories(FFolder / folder);
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(c.Case) + " in '" + folder + "'");
@@ -286,7 +276,7 @@ TEST_F(EngineReportTypes, KindsWhoseProgramMatchesAreListedAndMismatchesLogged)
 
 TEST_F(EngineReportTypes, AMissingFileIsLoggedNotRaised)
 {
-    ServerParameters().Directories.ReportServer = (FFolder / "nowhere").string();
+    FSettings.Directories.ReportServer = (FFolder / "nowhere").string();
     TLogCapture log;
     TIntegerList kinds = Numbers({7});
     EXPECT_NO_THROW(FEngine.Jobs().GetReportTypes(kinds));
@@ -301,12 +291,13 @@ TEST_F(EngineReportTypes, AMissingFileIsLoggedNotRaised)
 
 // An export folder, an import folder and a report data folder, beside files
 // that must never be read or written for a client.
-class EngineFileTransfer : public EngineOperations {
+class EngineFileTransfer : protected OwnSettings, public EngineOperations {
 protected:
+    EngineFileTransfer() : EngineOperations(FSettings) {}
+
     void SetUp() override
     {
-        auto &d = ServerParameters().Directories;
-        FSaved = {d.Export, d.Import, d.ReportServerData, d.Error};
+        auto &d = FSettings.Directories;
         for (const fs::path &folder : {FExports, FImports, FData, FErrors})
             fs::create_directories(folder);
         d.Export = FExports.string();
@@ -314,21 +305,12 @@ protected:
         d.ReportServerData = FData.string();
         d.Error = FErrors.string();
     }
-    void TearDown() override
-    {
-        auto &d = ServerParameters().Directories;
-        d.Export = FSaved[0];
-        d.Import = FSaved[1];
-        d.ReportServerData = FSaved[2];
-        d.Error = FSaved[3];
-    }
 
     TTempFolder FFolder;
     fs::path FExports = FFolder / "Exports" / "Complete";
     fs::path FImports = FFolder / "Imports";
     fs::path FData = FFolder / "Data";
     fs::path FErrors = FFolder / "Error";
-    std::vector<std::string> FSaved;
 };
 
 TEST_F(EngineFileTransfer, ADownloadComesInFullBlocksAndAShortLastOne)

@@ -114,7 +114,7 @@ TEST_F(EngineLifecycle, AUserSavedOnOneThreadReachesAnotherEngineWithoutADatabas
     const auto readOther = [&] {
         worker.Run([&] {
             if (!other)
-                other = std::make_unique<TVeltoServerEngine>(FCache);
+                other = std::make_unique<TVeltoServerEngine>(FCache, FServices);
             seen.Clear();
             other->Users().GetUsers(seen);
         });
@@ -152,7 +152,7 @@ TEST_F(EngineLifecycle, AChangeBeforeTheFirstLoadLeavesTheLoadToTheDatabase)
     auto moved = Loaded<TCvUser>(bob);
     moved->SetAccessLevel(2);
     FEngine.Users().SaveUserWithoutChecks(*moved);
-    TVeltoServerEngine other(FCache);
+    TVeltoServerEngine other(FCache, FServices);
     TCvUsers users;
     other.Users().GetUsers(users);
     EXPECT_EQ(Names(users), (std::vector<std::string>{"ANN", "BOB"}));
@@ -295,7 +295,7 @@ TEST_F(EngineLifecycle, AFailedOperationRollsBackAnnouncesNothingAndTheNextStart
     const int ann = StoreUser("ANN");
     auto user = Loaded<TCvUser>(ann);
     user->SetEMail("ann@example.com");
-    TVeltoServerEngine other(FCache);
+    TVeltoServerEngine other(FCache, FServices);
     TCvUsers before;
     other.Users().GetUsers(before);
     {
@@ -369,6 +369,6 @@ TEST_F(EngineLifecycle, NestedOperationsCommitOnceAndAnnounceAfterIt)
     EXPECT_EQ(Committed(&TBatteryType::StaticClass()), 1);
     EXPECT_EQ(FEngine.OODB().NestingCount(), 0);
     TCvUsers users;
-    TVeltoServerEngine(FCache).Users().GetUsers(users);
+    TVeltoServerEngine(FCache, FServices).Users().GetUsers(users);
     EXPECT_TRUE(users.IsEmpty()) << "the shared cache holds no user that was rolled back";
 }

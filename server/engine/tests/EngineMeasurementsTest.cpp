@@ -1,4 +1,5 @@
 #include "server/engine/tests/EngineDataDatabase.h"
+#include "server/engine/tests/OwnSettings.h"
 #include "server/engine/tests/QueryDatabase.h"
 
 #include "KroShare/uIntegerList.h"
@@ -6,7 +7,6 @@
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "model/measurements/uDeviceInputSummary.h"
 #include "model/measurements/uDischargeSummaryHeader.h"
-#include "server/settings/uServerParameters.h"
 #include "testing/uLockHolder.h"
 #include "testing/uLogCapture.h"
 #include "testing/uTestSupport.h"
@@ -89,10 +89,10 @@ std::vector<TSummaryRow> SummaryRows(const TDeviceInputSummarys &summaries)
     return rows;
 }
 
-class MeasurementData : public EngineDataDatabase {
+class MeasurementData : protected OwnSettings, public EngineDataDatabase {
 protected:
     explicit MeasurementData(TScratchDatabase::TKind kind = TScratchDatabase::TKind::Embedded)
-        : EngineDataDatabase(kind)
+        : EngineDataDatabase(kind, FSettings)
     {
     }
 
@@ -420,7 +420,7 @@ TEST_F(MeasurementData, AMemoryIsFoundWithinOneSecondBeforeAndLessThanOneAfter)
     TLogCapture log;
     EXPECT_TRUE(FEngine.Measurements().IsChargeORDischargeMemoryInDB(c, 1, T, "C"));
     EXPECT_TRUE(TLogCapture::Containing("[Memories]").empty()) << "only with LogMemories";
-    std::atomic<bool> &logMemories = ServerParameters().Log.LogMemories;
+    std::atomic<bool> &logMemories = FSettings.Log.LogMemories;
     logMemories = true;
     const bool found = FEngine.Measurements().IsChargeORDischargeMemoryInDB(c, 1, T, "C");
     logMemories = false;

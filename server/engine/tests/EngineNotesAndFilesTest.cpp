@@ -95,18 +95,16 @@ TEST_F(EngineNotes, AFailedSaveAnswersZeroAndStoresNothing)
 
 // ---- e-mail notifications ----
 
-class EngineEmailNotifications : public EngineOperations {
+class EngineEmailNotifications : protected OwnSettings, public EngineOperations {
 protected:
-    void SetUp() override { FSaved = ServerParameters().Directories.EmailServer; }
-    void TearDown() override { ServerParameters().Directories.EmailServer = FSaved; }
+    EngineEmailNotifications() : EngineOperations(FSettings) {}
 
     TTempFolder FFolder;
-    std::string FSaved;
 };
 
 TEST_F(EngineEmailNotifications, OnlyTrueInAnyLetterCaseSwitchesThemOn)
 {
-    ServerParameters().Directories.EmailServer = FFolder.Path().string();
+    FSettings.Directories.EmailServer = FFolder.Path().string();
     const struct {
         const char *Content;
         bool Enabled;
@@ -130,7 +128,7 @@ TEST_F(EngineEmailNotifications, OnlyTrueInAnyLetterCaseSwitchesThemOn)
 
 TEST_F(EngineEmailNotifications, AMissingFileAnswersFalseAndIsLogged)
 {
-    ServerParameters().Directories.EmailServer = (FFolder / "nowhere").string();
+    FSettings.Directories.EmailServer = (FFolder / "nowhere").string();
     TLogCapture log;
     EXPECT_FALSE(FEngine.Catalogue().GetEmailNotificationsEnabled());
     const auto lines = TLogCapture::Containing("GetEmailEnabled Exception:");
@@ -144,14 +142,15 @@ TEST_F(EngineEmailNotifications, AMissingFileAnswersFalseAndIsLogged)
 
 // An export folder with a file of every byte value, beside a program folder
 // whose files must never be served.
-class EngineFiles : public EngineOperations {
+class EngineFiles : protected OwnSettings, public EngineOperations {
 protected:
+    EngineFiles() : EngineOperations(FSettings) {}
+
     void SetUp() override
     {
-        FSaved = {ServerParameters().ProgramFolder, ServerParameters().Directories.Export};
         fs::create_directories(FExports / "sub");
-        ServerParameters().ProgramFolder = FFolder.Path().string() + "/";
-        ServerParameters().Directories.Export = FExports.string();
+        FSettings.ProgramFolder = FFolder.Path().string() + "/";
+        FSettings.Directories.Export = FExports.string();
         for (int i = 0; i < 256; ++i)
             FBytes += static_cast<char>(i);
         FBytes += "\r\n\r\n";
@@ -160,18 +159,12 @@ protected:
         WriteWholeFile(FFolder / "CvMonitorServer.ini", "[SERVER]\r\nPORT=14000\r\n");
         WriteWholeFile(FFolder / "security.dat", "secret");
     }
-    void TearDown() override
-    {
-        ServerParameters().ProgramFolder = FSaved.first;
-        ServerParameters().Directories.Export = FSaved.second;
-    }
 
     std::int64_t Size() const { return static_cast<std::int64_t>(FBytes.size()); }
 
     TTempFolder FFolder;
     fs::path FExports = FFolder / "Exports" / "Complete";
     std::string FBytes;
-    std::pair<std::string, std::string> FSaved;
 };
 
 TEST_F(EngineFiles, PartsOfAnExportFileAreItsRawBytes)

@@ -140,7 +140,7 @@ TEST_F(EngineNotifications, PerSiteModeWritesOneFilePerSiteAddressWithoutSms)
 {
     ServerParameters().Email.EmailPerSite = true;
     SiteEmails("[Site" + std::to_string(FSite) + "]\r\nEmail1=north@example.org\r\nEmail3=ops@example.org\r\n");
-    TVeltoServerEngine engine(FCache); // reads the addresses when made
+    TVeltoServerEngine engine(FCache, FServices); // reads the addresses when made
     engine.Events().RemoteNotifyEvent(*Event(FSite, FNotifying), false);
     EXPECT_EQ(Recipients(), (std::vector<std::string>{"north@example.org|", "ops@example.org|"}));
     for (const TDropFile &file : DropFiles())

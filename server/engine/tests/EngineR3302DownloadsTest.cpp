@@ -4,7 +4,7 @@
 #include "model/measurements/uDeviceInputSummary.h"
 #include "model/measurements/uR3302DownloadSummaryInfo.h"
 #include "model/measurements/uR3302TriggeredMemoryInfo.h"
-#include "server/settings/uServerParameters.h"
+#include "server/engine/tests/OwnSettings.h"
 #include "testing/uLogCapture.h"
 #include "testing/uR3302Simulator.h"
 
@@ -29,9 +29,9 @@ nlohmann::json Log(int timestamp, int string, const char *kind, bool beingWritte
 }
 
 // A simulated R3302 as controller FR3302 with its two strings in the store.
-class EngineR3302Downloads : public EngineControllers {
+class EngineR3302Downloads : protected OwnSettings, public EngineControllers {
 protected:
-    EngineR3302Downloads()
+    EngineR3302Downloads() : EngineControllers(FSettings)
     {
         FR3302 = AddController("South", 2, FSimulator.Address(), FSimulator.Port(TR3302Listener::Http));
         AddStrings(FR3302, {1, 2});
@@ -71,7 +71,7 @@ protected:
 TEST_F(EngineR3302Downloads, LogsWrittenAndNotStoredWithATraceLineEach)
 {
     TLogCapture log;
-    std::atomic<bool> &logSocket = ServerParameters().Log.LogSocket;
+    std::atomic<bool> &logSocket = FSettings.Log.LogSocket;
     logSocket = true;
     TR3302TriggeredMemoryInfoes memories;
     FEngine.Commands().GetR3302UndownloadedTriggerIds(FR3302, 1, memories);
@@ -159,7 +159,7 @@ TEST_F(EngineR3302Downloads, ContinuousLogsNotStored)
     };
     const std::string r = std::to_string(FR3302);
     TLogCapture log;
-    std::atomic<bool> &logMemories = ServerParameters().Log.LogMemories;
+    std::atomic<bool> &logMemories = FSettings.Log.LogMemories;
     logMemories = true;
     EXPECT_EQ(summaries(1), std::vector<std::string>{r + "/1/1699920000"});
     logMemories = false;

@@ -1,4 +1,5 @@
 #include "server/engine/tests/EngineControllersFixture.h"
+#include "server/engine/tests/OwnSettings.h"
 #include "server/engine/tests/StoredDeviceInput.h"
 
 #include "KroShare/uIntegerItem.h"
@@ -13,7 +14,6 @@
 #include "model/measurements/uMonoblockRTData.h"
 #include "server/controllers/tests/R3300RealTimeFixture.h"
 #include "server/state/uRealTimeCacheSite.h"
-#include "server/settings/uServerParameters.h"
 #include "testing/uFakeClock.h"
 #include "testing/uR3300Simulator.h"
 #include "testing/uR3302Simulator.h"
@@ -74,20 +74,14 @@ double ValueOf(const TDataPoints &points, int type, int monoblock)
 
 // The real-time cache empty and REALTIME_CACHE_AGE at its default for each
 // test.
-class EngineRealTime : public EngineControllers {
+class EngineRealTime : protected OwnSettings, public EngineControllers {
 protected:
-    EngineRealTime()
+    EngineRealTime() : EngineControllers(FSettings)
     {
         TRealTimeCache::CloseSingleton();
-        ServerParameters().Server.RealtimeCacheAge = 4;
+        FSettings.Server.RealtimeCacheAge = 4;
     }
-    ~EngineRealTime() override
-    {
-        TRealTimeCache::CloseSingleton();
-        ServerParameters().Server.RealtimeCacheAge = FCacheAge;
-    }
-
-    const int FCacheAge = ServerParameters().Server.RealtimeCacheAge;
+    ~EngineRealTime() override { TRealTimeCache::CloseSingleton(); }
 };
 
 // A simulated R3300 at address 247 as controller FR3300.
@@ -351,7 +345,7 @@ TEST_F(EngineR3302RealTime, ModuleValuesFromTheBlocksOfTheModule)
     // The points handed out are whole copies of the cached ones.
     {
         const std::shared_ptr<TRealTimeCacheSite> entry =
-            TRealTimeCache::Singleton().GetSiteCache("SUMMARY", FR3302, List({1}));
+            FServices.RealTimeCache().GetSiteCache("SUMMARY", FR3302, List({1}));
         TRealTimeDataLock lock(*entry);
         ASSERT_EQ(points.Count(), lock.Data().Count());
         for (int i = 0; i < points.Count(); ++i)

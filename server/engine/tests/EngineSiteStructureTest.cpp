@@ -236,7 +236,7 @@ TEST_F(EngineSiteStructure, BuiltStructureLoadsAndIsNotBuiltAgain)
     EXPECT_EQ(ErrorOf([&] { FEngine.DeviceInputs().BuildSiteForR3300(FR3300); }),
               "EVeltoServerEngine: System: Procedures already configured ");
     const std::unique_ptr<TCvR3300> r3300 = LoadedRecord<TCvR3300>(FR3300);
-    TCvVirtualSiteManagement siteMgr;
+    TCvVirtualSiteManagement siteMgr(FServices);
     siteMgr.SetOODB(FEngine.OODB());
     siteMgr.SetR3300(*r3300);
     EXPECT_EQ(ErrorOf([&] { TR3300VirtualSiteAdapter(siteMgr).Build(); }),

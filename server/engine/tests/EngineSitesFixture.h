@@ -12,8 +12,8 @@
 #include "server/engine/tests/EngineDataDatabase.h"
 #include "server/engine/tests/EngineOperations.h"
 #include "server/engine/tests/NewBundle.h"
+#include "server/engine/tests/OwnSettings.h"
 #include "server/actions/tests/RecordedActions.h"
-#include "server/settings/uServerParameters.h"
 #include "testing/uR3300Simulator.h"
 #include "testing/uTestSupport.h"
 
@@ -26,9 +26,9 @@
 // pool limit of 0, so that requests stay listed), the common action queue
 // with recording actions, the bus's messages, and a simulated R3300 whose
 // controllers the tests store.
-class EngineSites : public EngineDataDatabase, protected EngineControllerServices {
+class EngineSites : protected OwnSettings, public EngineDataDatabase, protected EngineControllerServices {
 protected:
-    EngineSites()
+    EngineSites() : EngineDataDatabase(TScratchDatabase::TKind::Embedded, FSettings)
     {
         TRecordedActions::Register({"ACTION_GET_MONITOR_FIRMWARE_VERSION", "ACTION_CHECK_CONNECTIONS",
                                     "ACTION_START_DOWNLOADS", "ACTION_DISABLE_MONITOR_NOTIFICATION"});
@@ -40,13 +40,12 @@ protected:
     {
         // The pool's connections end while the simulator still answers.
         TCvR3300ConnectionMgr::CloseSingleton();
-        ServerParameters().StatusSchedule.ReadingStatusEnabled = false;
     }
 
     static constexpr int Gateway = 247;
 
-    static TCvR3300Mgr &Registry() { return TCvR3300Mgr::Singleton(); }
-    static TCvR3300ConnectionMgr &Pool() { return TCvR3300ConnectionMgr::Singleton(); }
+    TCvR3300Mgr &Registry() const { return FServices.Controllers(); }
+    TCvR3300ConnectionMgr &Pool() const { return FServices.R3300Pool(); }
 
     // Socket settings of the model on the simulator (or on `port`).
     std::unique_ptr<TConnectionInfoSocket> Settings(bool enabled = true, int monitorType = 1, int port = 0)

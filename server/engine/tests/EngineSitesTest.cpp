@@ -454,7 +454,7 @@ TEST_F(EngineSites, NewControllerWithItsSiteBuilt)
 {
     FSimulator.SetSiteName(Gateway, "Built");
     ConfigureStrings(FSimulator, Gateway);
-    ServerParameters().StatusSchedule.ReadingStatusEnabled = true;
+    FSettings.StatusSchedule.ReadingStatusEnabled = true;
     const std::unique_ptr<TR3300AndConnection> bundle = NewBundle("Typed", Settings());
     bundle->GetR3300()->SetReadingStatusEnabled(true);
     FEngine.Sites().SaveR3300(*bundle, true);
@@ -477,7 +477,7 @@ TEST_F(EngineSites, NewControllerWithItsSiteBuilt)
                                                 {"MLEVENT_R3300UPDATED", key}}));
     EXPECT_EQ(TRecordedActions::Taken(),
               std::vector<std::string>{"ACTION_GET_MONITOR_FIRMWARE_VERSION:" + std::to_string(key)});
-    EXPECT_EQ(TCvJobManager::Singleton().ReadingStatusQueue().GetCount(), 1);
+    EXPECT_EQ(FServices.Jobs().ReadingStatusQueue().GetCount(), 1);
 }
 
 // A new controller whose site structure cannot be built is deleted again.
@@ -511,7 +511,7 @@ TEST_F(EngineSites, SaveWithTheBuildStepQueuesTheStatusReading)
     Change<TCvR3300>(key, [](TCvR3300 &r3300) { r3300.SetReadingStatusEnabled(true); });
     for (const bool enabled : {false, true}) {
         SCOPED_TRACE(enabled);
-        ServerParameters().StatusSchedule.ReadingStatusEnabled = enabled;
+        FSettings.StatusSchedule.ReadingStatusEnabled = enabled;
         FBus.Clear();
         FEngine.Sites().SaveR3300(*StoredBundle(key), true);
         const int link = Loaded<TCvR3300>(key)->GetConnectionInfoID();
@@ -519,7 +519,7 @@ TEST_F(EngineSites, SaveWithTheBuildStepQueuesTheStatusReading)
                                                                       {"MLEVENT_R3300UPDATED", key},
                                                                       {"MLEVENT_CIUPDATED", link},
                                                                       {"MLEVENT_R3300UPDATED", key}}));
-        EXPECT_EQ(TCvJobManager::Singleton().ReadingStatusQueue().GetCount(), enabled ? 1 : 0);
+        EXPECT_EQ(FServices.Jobs().ReadingStatusQueue().GetCount(), enabled ? 1 : 0);
     }
     EXPECT_TRUE(TRecordedActions::Taken().empty()) << "no firmware request for a stored controller";
 }

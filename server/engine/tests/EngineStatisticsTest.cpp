@@ -466,7 +466,7 @@ TEST_F(EngineStatistics, StringStatusesOfTheCache)
     EXPECT_EQ(statuses.GetItem(0)->GetAlarmType(), 2);
     EXPECT_EQ(statuses.GetItem(0)->GetStatus(), "Downloading");
 
-    TStatusCache::Singleton().UpdateStatusItem(FR, 2, 2, "Idle");
+    FServices.StatusCache().UpdateStatusItem(FR, 2, 2, "Idle");
     EXPECT_FALSE(FEngine.Statistics().IsDashboardStringsInStatus(FR, "Downloading"));
     // A string without an entry is in no status.
     FEngine.Statistics().SetStatusCacheStrings(FR, "Idle");

@@ -4,6 +4,8 @@
 #include "model/inputs/uDeviceInput.h"
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/controllers/r3302/uR3302ConnectionMgr.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uR3302Simulator.h"
 
 #include <gtest/gtest.h>
@@ -230,7 +232,7 @@ protected:
     EngineSynchR3302()
     {
         const TFbConnectionParams &params = FDatabase.Database().Params();
-        TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
+        FServices.Database().Init(params.Database, params.User, params.Password);
         TCommStatMgr::FreeSingleton();
         FR3302 = AddR3300("Before", Stored<TConnectionInfoSocket>([&](TConnectionInfoSocket &info) {
                               info.SetHost(FSimulator.Address());
@@ -248,7 +250,7 @@ protected:
             link.VeltoVersion = "1.0.0";
             return std::make_unique<TR3302ConnectionMgr>(services, link);
         });
-        TDeviceInputControl::Singleton();
+        FServices.DeviceInputs();
     }
     ~EngineSynchR3302() override
     {
@@ -277,10 +279,11 @@ protected:
         return Counts(newPairs);
     }
 
+    const TServerServices FServices{ServerParameters()};
     TR3302Simulator FSimulator;
     int FR3302 = 0;
     TGlobalDataCache FCache;
-    TVeltoServerEngine FEngine{FCache};
+    TVeltoServerEngine FEngine{FCache, FServices};
     TBusRecorder FBus;
 };
 

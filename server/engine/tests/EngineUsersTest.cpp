@@ -110,7 +110,7 @@ TEST_F(EngineUsers, TheAdministratorKeepsItsNameItsLevelAndItsExistence)
         const int shorter = StoreUser("GLOBA", 7);
         const int longer = StoreUser("GLOBAL2", 7);
         TGlobalDataCache before;
-        TVeltoServerEngine engine(before);
+        TVeltoServerEngine engine(before, FServices);
         EXPECT_EQ(engine.Users().GetAdminUser(), nullptr);
         for (const int key : {former, shorter, longer}) {
             SCOPED_TRACE(key);
@@ -227,7 +227,7 @@ TEST_F(EngineUsers, DeletingAUserTakesItsPasswordRecordAndLeavesTheCache)
     EXPECT_EQ(Committed(&TUserPassword::StaticClass()), 0);
     EXPECT_EQ(Committed(&TCvUser::StaticClass()), 1);
     TCvUsers users;
-    TVeltoServerEngine(FCache).Users().GetUsers(users);
+    TVeltoServerEngine(FCache, FServices).Users().GetUsers(users);
     EXPECT_EQ(KeysOf(users), (std::vector<int>{bob}));
     FEngine.Users().DeleteUser(*CachedUser(bob)); // without a password record
     EXPECT_EQ(FBus.Messages(), (std::vector<std::string>{"MLEVENT_USERDELETE:" + std::to_string(ann),

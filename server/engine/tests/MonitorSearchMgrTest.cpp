@@ -1,5 +1,7 @@
 #include "server/engine/uCvMonitorSearchMgr.h"
 
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uLoopbackAddress.h"
 #include "testing/uR3300Simulator.h"
 #include "testing/uR3302Simulator.h"
@@ -127,13 +129,14 @@ TEST_F(MonitorSearchMgr, GetHostAnswersFromWhatTheSearchesLeftOrNotAtAll)
 
 TEST(MonitorSearchMgrSingleton, IsMadeIdleOnFirstUseAndAfreshAfterClosing)
 {
-    TCvMonitorSearchMgr &first = TCvMonitorSearchMgr::Singleton();
-    EXPECT_EQ(&TCvMonitorSearchMgr::Singleton(), &first);
+    const TServerServices services(ServerParameters());
+    TCvMonitorSearchMgr &first = services.MonitorSearch();
+    EXPECT_EQ(&services.MonitorSearch(), &first);
     EXPECT_FALSE(first.FindR3300s());
     EXPECT_FALSE(first.FindR3302s());
     first.SetFindR3300s(true);
     TCvMonitorSearchMgr::CloseSingleton();
-    EXPECT_FALSE(TCvMonitorSearchMgr::Singleton().FindR3300s());
+    EXPECT_FALSE(services.MonitorSearch().FindR3300s());
     TCvMonitorSearchMgr::CloseSingleton();
     TCvMonitorSearchMgr::CloseSingleton();
 }

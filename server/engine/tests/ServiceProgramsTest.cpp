@@ -15,6 +15,8 @@
 #include "model/sites/uSiteInfo.h"
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uTestSupport.h"
 
 #include <algorithm>
@@ -54,7 +56,8 @@ protected:
             access->ExecSQLAggregate("select count(*) from " + access->ClassNameToTable(itemClass)).AsInteger());
     }
 
-    TVeltoServerEngine FEngine;
+    const TServerServices FServices{ServerParameters()};
+    TVeltoServerEngine FEngine{FServices};
 };
 
 } // namespace
@@ -196,7 +199,7 @@ TEST_F(ServicePrograms, DataHeadersOfAStringThroughTheDirectPath)
               "Exception: Not Supported");
 
     const TFbConnectionParams &params = FDatabase.Database().Params();
-    TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
+    FServices.Database().Init(params.Database, params.User, params.Password);
     FEngine.Jobs().GetDeviceInputDataHeaders(4, 2, Day, Day + 1, headers);
     TAltOODBConnectionMgr::FreeSingleton();
 
@@ -218,8 +221,8 @@ TEST_F(ServicePrograms, DirectPathSettingsSplitServerAndDatabase)
     EXPECT_EQ(TAltOODBConnectionMgr::ExtractDatabase("/tmp/x.fdb"), "/tmp/x.fdb");
 
     // A database that cannot be reached gives no connection, and a logged line.
-    TAltOODBConnectionMgr::Singleton().Init("/nonexistent/velto.fdb", "SYSDBA", "none");
-    TAltOODB alt;
+    FServices.Database().Init("/nonexistent/velto.fdb", "SYSDBA", "none");
+    TAltOODB alt(FServices);
     EXPECT_EQ(alt.GetConnection(), nullptr);
     TDeviceInputDataHeaders headers;
     EXPECT_EQ(ErrorOf([&] { alt.GetDeviceInputDataHeaders(1, 1, Day, Day, headers); }),
