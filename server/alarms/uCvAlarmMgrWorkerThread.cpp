@@ -62,12 +62,12 @@ namespace {
 // pool keeps the connection open and does not free it meanwhile.
 class TAlarmLinkJob : public TCvModBPostedRequest {
 public:
-    // `pool` lent the reference and must outlive the connection;
-    // `connection` must be the one the job is posted to.
-    TAlarmLinkJob(TCvModBConnection &connection, TCvR3300ConnectionMgr &pool, const TCvAlarmMgrWorkerThreadJob &job,
-                  std::shared_ptr<TAlarmJobOutlet> outlet)
-        : TCvModBPostedRequest(connection, connection.DefaultModbusAddress(), "TAlarmLinkJob"), FPool(pool),
-          FJob(job), FOutlet(std::move(outlet))
+    // `services` and the `pool` that lent the reference must outlive the
+    // connection; `connection` must be the one the job is posted to.
+    TAlarmLinkJob(const TServerServices &services, TCvModBConnection &connection, TCvR3300ConnectionMgr &pool,
+                  const TCvAlarmMgrWorkerThreadJob &job, std::shared_ptr<TAlarmJobOutlet> outlet)
+        : TCvModBPostedRequest(connection, connection.DefaultModbusAddress(), "TAlarmLinkJob"), FServices(services),
+          FPool(pool), FJob(job), FOutlet(std::move(outlet))
     {
     }
 
@@ -107,16 +107,16 @@ protected:
         // borrowed from the pool.
         switch (FJob.FJobType) {
         case ALARM_JOB_R3300_STATUS:
-            TR3300Procedures::GetAlarmStatusIds(TServerServices::Process(), Connection(), FJob.FR3300ID, FIndexes);
+            TR3300Procedures::GetAlarmStatusIds(FServices, Connection(), FJob.FR3300ID, FIndexes);
             break;
         case ALARM_JOB_R3300_DETAILS:
             FDetail = TMonitorAlarmDetail::Create();
             FDetail->EndUpdate();
-            TR3300Procedures::GetAlarmDetailsById(TServerServices::Process(), Connection(), FJob.FR3300ID,
+            TR3300Procedures::GetAlarmDetailsById(FServices, Connection(), FJob.FR3300ID,
                                                   FJob.FAlarmType, *FDetail);
             break;
         case ALARM_JOB_R3300_CLEAR:
-            TR3300Procedures::ClearAlarmByIndex(TServerServices::Process(), Connection(), FJob.FR3300ID,
+            TR3300Procedures::ClearAlarmByIndex(FServices, Connection(), FJob.FR3300ID,
                                                 FJob.FAlarmType);
             break;
         default:
@@ -143,6 +143,7 @@ private:
         }
     }
 
+    const TServerServices &FServices;
     TCvR3300ConnectionMgr &FPool;
     const TCvAlarmMgrWorkerThreadJob FJob;
     const std::shared_ptr<TAlarmJobOutlet> FOutlet;
@@ -235,7 +236,7 @@ void TCvAlarmMgrWorkerThread::HandOver(const TCvAlarmMgrWorkerThreadJob &job)
     const std::shared_ptr<TCvModBConnection> connection = pool.GetConnection(job.FR3300ID);
     std::unique_ptr<TAlarmLinkJob> request;
     try {
-        request = std::make_unique<TAlarmLinkJob>(*connection, pool, job, FOutlet);
+        request = std::make_unique<TAlarmLinkJob>(FServices, *connection, pool, job, FOutlet);
     } catch (...) {
         pool.Release(*connection);
         throw;
@@ -248,7 +249,7 @@ void TCvAlarmMgrWorkerThread::PerformR3302(const TCvAlarmMgrWorkerThreadJob &job
     if (job.FJobType != ALARM_JOB_R3302_EVENTS)
         return; // nothing queues any other type
     TR3302EventDetails alarms;
-    TR3302Procedures::GetEvents(TServerServices::Process(), job.FR3300ID, alarms);
+    TR3302Procedures::GetEvents(FServices, job.FR3300ID, alarms);
     // The cache copies the details as given; the alarm thread finds them by
     // their controller.
     for (int i = 0; i < alarms.Count(); ++i) {

@@ -14,9 +14,9 @@
 #include "server/controllers/r3300/uCvR3kDetectedMonoblocks.h"
 #include "server/controllers/r3300/uR3300Procedures.h"
 
-TR3300DeviceInputs::TR3300DeviceInputs(TDeviceInputs &deviceInputs, const TR3300MBStringList &strings,
-                                       const TCvR3300 &r3300)
-    : FDeviceInputs(deviceInputs), FR3300MBStrings(strings), FR3300(r3300)
+TR3300DeviceInputs::TR3300DeviceInputs(const TServerServices &services, TDeviceInputs &deviceInputs,
+                                       const TR3300MBStringList &strings, const TCvR3300 &r3300)
+    : FServices(services), FDeviceInputs(deviceInputs), FR3300MBStrings(strings), FR3300(r3300)
 {
 }
 
@@ -24,7 +24,7 @@ void TR3300DeviceInputs::CreateAllDeviceInputs()
 {
     for (const TR3300MBString *string : FR3300MBStrings.Records()) {
         const std::shared_ptr<const TCvR3kDetectedMonoblocks> modules = TR3300Procedures::GetDetectedModules(
-            TServerServices::Process(), FR3300.GetR3300ID(), static_cast<std::uint8_t>(FR3300.GetModBusAddress()),
+            FServices, FR3300.GetR3300ID(), static_cast<std::uint8_t>(FR3300.GetModBusAddress()),
             string->GetNumber(), string->GetMBFirst(), string->GetMBLast());
         CreateMBDevices(*string, *modules);
         AddStringInput(&TDeviceInputStringVoltage::StaticClass(), *string);
@@ -37,7 +37,7 @@ void TR3300DeviceInputs::CreateAllDeviceInputs()
 
 void TR3300DeviceInputs::CreateMBDevices(const TR3300MBString &string, const TCvR3kDetectedMonoblocks &modules)
 {
-    const bool ohmic = TR3300Procedures::HasImpedanceMeasurements(TServerServices::Process(), FR3300.GetR3300ID());
+    const bool ohmic = TR3300Procedures::HasImpedanceMeasurements(FServices, FR3300.GetR3300ID());
     const bool postTemperature = IsPostTempPresent(FR3300.GetR3300ID(), string.GetNumber());
     for (int mb = string.GetMBFirst(); mb <= string.GetMBLast(); ++mb) {
         AddMBInput(&TDeviceInputMonoblockVoltage::StaticClass(), string, mb, modules);
@@ -50,12 +50,12 @@ void TR3300DeviceInputs::CreateMBDevices(const TR3300MBString &string, const TCv
     }
 }
 
-bool TR3300DeviceInputs::IsPostTempPresent(int r3300Id, int stringNumber)
+bool TR3300DeviceInputs::IsPostTempPresent(int r3300Id, int stringNumber) const
 {
     const std::unique_ptr<TStringRTData> rtData = TStringRTData::Create();
     rtData->SetStringNum(stringNumber);
     rtData->EndUpdate();
-    TR3300Procedures::GetStringRTData(TServerServices::Process(), r3300Id, *rtData);
+    TR3300Procedures::GetStringRTData(FServices, r3300Id, *rtData);
     return rtData->GetPostTemperaturePresent();
 }
 
@@ -87,7 +87,8 @@ void TR3300DeviceInputs::AddMBInput(TItemClass kind, const TR3300MBString &strin
     input.SetDeviceType(DIClassToStringID(kind));
 }
 
-void CreateDevicesForR3300(const TCvR3300 &r3300, const TR3300MBStringList &strings, TDeviceInputs &deviceInputs)
+void CreateDevicesForR3300(const TServerServices &services, const TCvR3300 &r3300, const TR3300MBStringList &strings,
+                           TDeviceInputs &deviceInputs)
 {
-    TR3300DeviceInputs(deviceInputs, strings, r3300).CreateAllDeviceInputs();
+    TR3300DeviceInputs(services, deviceInputs, strings, r3300).CreateAllDeviceInputs();
 }

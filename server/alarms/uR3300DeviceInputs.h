@@ -6,6 +6,7 @@ class TCvR3300;
 class TCvR3kDetectedMonoblocks;
 class TR3300MBString;
 class TR3300MBStringList;
+class TServerServices;
 
 // Builds the device inputs of an R3300's configured strings from what the
 // controller reports: per monoblock its voltage, its ohmic value and
@@ -18,7 +19,8 @@ class TR3300DeviceInputs {
 public:
     // Keeps references to all three, which must outlive the object; the new
     // inputs go into `deviceInputs`.
-    TR3300DeviceInputs(TDeviceInputs &deviceInputs, const TR3300MBStringList &strings, const TCvR3300 &r3300);
+    TR3300DeviceInputs(const TServerServices &services, TDeviceInputs &deviceInputs, const TR3300MBStringList &strings,
+                       const TCvR3300 &r3300);
 
     // String by string in list order: the monoblocks' inputs, then the
     // string-level ones. A controller request that fails raises its error;
@@ -28,12 +30,13 @@ public:
 private:
     void CreateMBDevices(const TR3300MBString &string, const TCvR3kDetectedMonoblocks &modules);
     // The string's real-time flag, read from the controller.
-    static bool IsPostTempPresent(int r3300Id, int stringNumber);
+    bool IsPostTempPresent(int r3300Id, int stringNumber) const;
     void AddStringInput(TItemClass kind, const TR3300MBString &string);
     // Located at the unit, port, module and channel that measure it.
     void AddMBInput(TItemClass kind, const TR3300MBString &string, int mb, const TCvR3kDetectedMonoblocks &modules);
 
     // The caller's.
+    const TServerServices &FServices;
     TDeviceInputs &FDeviceInputs;
     const TR3300MBStringList &FR3300MBStrings;
     const TCvR3300 &FR3300;
@@ -41,4 +44,5 @@ private:
 
 // Adds the inputs of the controller's configured strings to `deviceInputs`
 // (see TR3300DeviceInputs).
-void CreateDevicesForR3300(const TCvR3300 &r3300, const TR3300MBStringList &strings, TDeviceInputs &deviceInputs);
+void CreateDevicesForR3300(const TServerServices &services, const TCvR3300 &r3300, const TR3300MBStringList &strings,
+                           TDeviceInputs &deviceInputs);

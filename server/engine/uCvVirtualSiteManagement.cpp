@@ -101,7 +101,7 @@ TMonoblockString &TCvVirtualSiteManagement::AddStringToGroup(TMonoblockStringGro
     if (last >= first && (first < 1 || last > TCvR3kDetectedMonoblocks::MaxMonoblocks))
         throw ERangeError("Monoblock number outside range. Value=" + std::to_string(first < 1 ? first : last));
     const int r3300Id = FR3300->GetR3300ID();
-    const bool ohmic = TR3300Procedures::HasImpedanceMeasurements(TServerServices::Process(), r3300Id);
+    const bool ohmic = TR3300Procedures::HasImpedanceMeasurements(FServices, r3300Id);
     const bool postTemperatures = IsPostTempPresent(r3300Id, stringNumber);
 
     // Every key of the string in one transaction, which waits for no
@@ -199,12 +199,12 @@ std::string TCvVirtualSiteManagement::GenerateDeviceInputMonoblockVoltageConnect
     return EncodeMBConnString(string.GetStringIndex(), location.GetMonoblockIndex());
 }
 
-bool TCvVirtualSiteManagement::IsPostTempPresent(int r3300Id, int stringNumber)
+bool TCvVirtualSiteManagement::IsPostTempPresent(int r3300Id, int stringNumber) const
 {
     const std::unique_ptr<TStringRTData> rtData = TStringRTData::Create();
     rtData->SetStringNum(stringNumber);
     rtData->EndUpdate();
-    TR3300Procedures::GetStringRTData(TServerServices::Process(), r3300Id, *rtData);
+    TR3300Procedures::GetStringRTData(FServices, r3300Id, *rtData);
     return rtData->GetPostTemperaturePresent();
 }
 

@@ -36,6 +36,7 @@ class TCvVirtualSiteManagement {
 public:
     explicit TCvVirtualSiteManagement(const TServerServices &services) : FServices(services) {}
     TCvVirtualSiteManagement(const TCvVirtualSiteManagement &) = delete;
+    const TServerServices &Services() const { return FServices; }
     TCvVirtualSiteManagement &operator=(const TCvVirtualSiteManagement &) = delete;
 
     // The query layer through which keys are drawn, groups loaded and the
@@ -79,7 +80,7 @@ public:
     static std::string GenerateDeviceInputMonoblockVoltageConnectionString(const TMonoblockString &string,
                                                                            const TMonoblockLocation &location);
     // The string's post-temperature flag read from the R3300.
-    static bool IsPostTempPresent(int r3300Id, int stringNumber);
+    bool IsPostTempPresent(int r3300Id, int stringNumber) const;
     // The monoblock's post-temperature flag in the detected modules given.
     bool MBPostTempPresent(int monoblockNumber) const;
     // The detected modules of the string being built.

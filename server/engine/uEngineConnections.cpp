@@ -399,7 +399,7 @@ void TEngineConnections::CreateDeviceInputs(int r3300Id, const TR3300MBStringLis
     TR3300Procedures::GetVersionInfo(FServices, r3300Id, versions);
     UpdateSiteVersionInfo(r3300Id, versions);
     TDeviceInputs inputs;
-    CreateDevicesForR3300(*r3300, strings, inputs);
+    CreateDevicesForR3300(FServices, *r3300, strings, inputs);
 
     TOODBTransaction transaction(FOODB);
     FOODB.SaveDeviceInputs(inputs);
@@ -435,7 +435,7 @@ void TEngineConnections::CreateStringDeviceInputs(int r3300Id, const TR3300MBStr
         r3300 = FOODB.GetR3300(r3300Id);
     }
     TDeviceInputs inputs;
-    CreateDevicesForR3300(*r3300, strings, inputs);
+    CreateDevicesForR3300(FServices, *r3300, strings, inputs);
     FEngine.DeviceInputs().SaveDeviceInputs(inputs);
 }
 

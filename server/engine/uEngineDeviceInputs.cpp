@@ -438,7 +438,7 @@ void TEngineDeviceInputs::SynchVeltoToR3300(int r3300Id, bool apply, TIntegerVal
     TR3300MBStringList strings;
     TR3300Procedures::GetConfiguredStrings(FServices, r3300Id, strings);
     TDeviceInputs controllerInputs;
-    CreateDevicesForR3300(*r3300, strings, controllerInputs);
+    CreateDevicesForR3300(FServices, *r3300, strings, controllerInputs);
     TDeviceInputs storedInputs;
     GetDeviceInputsForR3300(r3300Id, storedInputs);
 

@@ -40,7 +40,7 @@ void TR3300VirtualSiteAdapter::Build()
         throw ER3300VirtualSiteAdapter("Site already build, R3300ID=" + std::to_string(r3300Id));
     try {
         TR3300MBStringList strings;
-        TR3300Procedures::GetConfiguredStrings(TServerServices::Process(), r3300Id, strings);
+        TR3300Procedures::GetConfiguredStrings(FSiteMgr.Services(), r3300Id, strings);
         CreateLinksForGroup(strings);
         FSiteMgr.SaveAll();
     } catch (const std::exception &e) {
@@ -57,7 +57,7 @@ void TR3300VirtualSiteAdapter::CreateLinksForGroup(const TR3300MBStringList &str
     for (const TR3300MBString *configured : strings.Records()) {
         const int number = configured->GetNumber();
         FSiteMgr.SetR3kDetectedModules(TR3300Procedures::GetDetectedModules(
-            TServerServices::Process(), r3300.GetR3300ID(), static_cast<std::uint8_t>(r3300.GetModBusAddress()), number,
+            FSiteMgr.Services(), r3300.GetR3300ID(), static_cast<std::uint8_t>(r3300.GetModBusAddress()), number,
             configured->GetMBFirst(), configured->GetMBLast()));
         const TMonoblockString &string = FSiteMgr.AddStringToGroup(
             group, number, PackMonoblockRange(configured->GetMBFirst(), configured->GetMBLast()));

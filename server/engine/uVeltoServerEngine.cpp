@@ -23,10 +23,6 @@ TVeltoServerEngine::TVeltoServerEngine(const TServerServices &services)
 {
 }
 
-TVeltoServerEngine::TVeltoServerEngine(TGlobalDataCache &cache) : TVeltoServerEngine(cache, TServerServices::Process()) {}
-
-TVeltoServerEngine::TVeltoServerEngine() : TVeltoServerEngine(GlobalDataCache(), TServerServices::Process()) {}
-
 TVeltoServerEngine::~TVeltoServerEngine() = default;
 
 void TVeltoServerEngine::CheckUsers()

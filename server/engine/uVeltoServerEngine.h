@@ -43,8 +43,6 @@ public:
     // both must outlive the engine.
     TVeltoServerEngine(TGlobalDataCache &cache, const TServerServices &services);
     explicit TVeltoServerEngine(const TServerServices &services);
-    explicit TVeltoServerEngine(TGlobalDataCache &cache);
-    TVeltoServerEngine();
     ~TVeltoServerEngine();
     TVeltoServerEngine(const TVeltoServerEngine &) = delete;
     TVeltoServerEngine &operator=(const TVeltoServerEngine &) = delete;

@@ -135,7 +135,7 @@ protected:
     {
         TR3300MBStringList strings;
         TR3300Procedures::GetConfiguredStrings(Services(), r3300.GetR3300ID(), strings);
-        CreateDevicesForR3300(r3300, strings, inputs);
+        CreateDevicesForR3300(Services(), r3300, strings, inputs);
     }
 
     const std::unique_ptr<TCvR3300> FGateway, FBehind;
@@ -258,7 +258,7 @@ TEST_F(R3300DeviceInputsTest, AFailedRequestRaisesAndKeepsTheInputsAddedBeforeIt
 
     TDeviceInputs inputs;
     inputs.Add(&TDeviceInputCurrent::StaticClass())->EndUpdate();
-    EXPECT_EQ(ErrorOf([&] { CreateDevicesForR3300(*FGateway, strings, inputs); }),
+    EXPECT_EQ(ErrorOf([&] { CreateDevicesForR3300(Services(), *FGateway, strings, inputs); }),
               "ECvModBHelper: Received invalid response from Battery Monitor");
     EXPECT_EQ(Labels(inputs), Joined({{"0 I"}, Monoblocks(1, 1, 2, {"V", "Z", "B"}), {"1 SV"}}));
 }
