@@ -33,7 +33,7 @@ protected:
 
     static void UseDirectPath(const TFbConnectionParams &params)
     {
-        TAltOODBConnectionMgr::FreeSingleton();
+        TestServices().CloseDatabase();
         TestServices().Database().Init(params.Database, params.User, params.Password);
     }
 

@@ -5,8 +5,8 @@
 
 // The services the tests' engines and workers are made over: those of the
 // process's settings. Any thread.
-inline const TServerServices &TestServices()
+inline TServerServices &TestServices()
 {
-    static const TServerServices services(ServerParameters());
+    static TServerServices services(ServerParameters());
     return services;
 }

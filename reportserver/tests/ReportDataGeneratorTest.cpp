@@ -30,14 +30,6 @@
 
 namespace {
 
-// The services the code under test is made over: those of the process's
-// settings.
-const TServerServices &Services()
-{
-    static const TServerServices services(ServerParameters());
-    return services;
-}
-
 using namespace std::chrono_literals;
 using TSteadyTime = std::chrono::steady_clock::time_point;
 
@@ -157,22 +149,22 @@ struct TSeededString {
     int CurrentHeader = 0;
 };
 
-// The report database with the engine's direct-SQL path and device-input
-// store on it, for the whole program: the schema is built once per process.
+// The report database with the suite's services, their direct-SQL path and
+// device-input store on it, for the whole program: the schema is built once per process.
 class ReportDataGenerator : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         RegisterReportServerClasses();
         FDatabase = std::make_unique<TReportDatabase>();
+        FServices = std::make_unique<TServerServices>(ServerParameters());
         const TFbConnectionParams &params = FDatabase->Database().Params();
         Services().Database().Init(params.Database, params.User, params.Password);
     }
 
     static void TearDownTestSuite()
     {
-        TDeviceInputControl::CloseSingleton();
-        TAltOODBConnectionMgr::FreeSingleton();
+        FServices.reset();
         FDatabase.reset();
     }
 
@@ -207,8 +199,13 @@ protected:
         return std::nullopt;
     }
 
+    static TServerServices &Services() { return *FServices; }
+
     TLogCapture FLog;
     static inline std::unique_ptr<TReportDatabase> FDatabase;
+    // The suite's services, over the database above, so made after it and
+    // freed before it.
+    static inline std::unique_ptr<TServerServices> FServices;
 };
 
 TEST_F(ReportDataGenerator, PlainHeadersBecomeSummariesUnderNewKeysWithTheirSamples)

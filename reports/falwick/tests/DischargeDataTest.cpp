@@ -20,14 +20,6 @@ using reports::TDischargeData;
 
 namespace {
 
-// The services the code under test is made over: those of the process's
-// settings.
-const TServerServices &Services()
-{
-    static const TServerServices services(ServerParameters());
-    return services;
-}
-
 const TDateTime Start = EncodeDateTime(2026, 5, 4, 10, 0, 0, 0);
 
 TDateTime At(int seconds)
@@ -71,20 +63,21 @@ std::vector<float> Values(const TSensorData &series)
     return values;
 }
 
-// The report database with the device-input store and the direct-SQL path
-// on it, for the whole program: the schema is built once per process.
+// The report database with the suite's services, their device-input store
+// and direct-SQL path on it, for the whole program: the schema is built once
+// per process.
 class DischargeData : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         FDatabase = std::make_unique<TReportDatabase>();
+        FServices = std::make_unique<TServerServices>(ServerParameters());
         Connect();
     }
 
     static void TearDownTestSuite()
     {
-        TDeviceInputControl::CloseSingleton();
-        TAltOODBConnectionMgr::FreeSingleton();
+        FServices.reset();
         FDatabase.reset();
     }
 
@@ -98,8 +91,12 @@ protected:
     static void Reload() { Services().DeviceInputs().Reload(); }
 
     static TReportDatabase &Db() { return *FDatabase; }
+    static TServerServices &Services() { return *FServices; }
 
     static inline std::unique_ptr<TReportDatabase> FDatabase;
+    // The suite's services, over the database above, so made after it and
+    // freed before it.
+    static inline std::unique_ptr<TServerServices> FServices;
 };
 
 // ---- discharge spans, on series built in memory ----
@@ -126,7 +123,8 @@ TEST(DischargeSpan, StartsAtTheFirstDischargingSampleOrTheRestingOneBeforeItAndE
         {"never below the threshold", {0, -4, -5, 3}, -1, -1},
     };
     for (const TCase &c : cases) {
-        TDischargeData data(Services());
+        const TServerServices services(ServerParameters());
+        TDischargeData data(services);
         const TSensorData &current = AddSeries(data.StrCurrents(), 1, c.Values);
         TDateTime start;
         TDateTime end;
@@ -141,7 +139,8 @@ TEST(DischargeSpan, StartsAtTheFirstDischargingSampleOrTheRestingOneBeforeItAndE
 
 TEST(DischargeSpan, WithoutASeriesOrSamplesStartAndEndAreLeftAlone)
 {
-    TDischargeData data(Services());
+    const TServerServices services(ServerParameters());
+    TDischargeData data(services);
     AddSeries(data.StrCurrents(), 1, {});
     AddSeries(data.StrCurrents(), 2, {0, -30, 0});
     const TDateTime before = EncodeDateTime(2001, 1, 1, 0, 0, 0, 0);
@@ -156,7 +155,8 @@ TEST(DischargeSpan, WithoutASeriesOrSamplesStartAndEndAreLeftAlone)
 
 TEST(DischargeSpan, TrimmingKeepsTheSamplesAtStartAndEndOfEverySeriesOfTheString)
 {
-    TDischargeData data(Services());
+    const TServerServices services(ServerParameters());
+    TDischargeData data(services);
     AddSeries(data.StrCurrents(), 2, {0, 0});
     TSensorData &current = AddSeries(data.StrCurrents(), 1, {0, 0, -30, -31, -30, 0});
     TDateTime start;
@@ -198,7 +198,8 @@ TEST(DischargeSpan, TrimmingKeepsTheSamplesAtStartAndEndOfEverySeriesOfTheString
 
 TEST(DischargeSpan, ACurrentThatNeverDischargesTrimsAwayEveryOtherSampleOfItsString)
 {
-    TDischargeData data(Services());
+    const TServerServices services(ServerParameters());
+    TDischargeData data(services);
     AddSeries(data.StrCurrents(), 1, {0, 1, 0});
     TSensorData &voltage = AddSeries(data.StrVoltages(), 1, {50, 49, 48});
     TDateTime start;
@@ -211,7 +212,8 @@ TEST(DischargeSpan, ACurrentThatNeverDischargesTrimsAwayEveryOtherSampleOfItsStr
 
 TEST(DischargeSpan, TrimmingWithoutASeriesOrSamplesChangesNothing)
 {
-    TDischargeData data(Services());
+    const TServerServices services(ServerParameters());
+    TDischargeData data(services);
     AddSeries(data.StrCurrents(), 1, {});
     TSensorData &voltage = AddSeries(data.StrVoltages(), 1, {50, 49});
     for (const int position : {0, 1})
@@ -433,7 +435,7 @@ TEST_F(DischargeData, AFailedLoadNamesTheControllerAndTheCause)
     data.SetStartTime(Start);
     data.SetStringsToGet("1");
     // The store cannot load without the direct-SQL path.
-    TDeviceInputControl::CloseSingleton();
+    Services().CloseDeviceInputs();
     Services().Database().Init(FDatabase->Database().FilePath().string() + ".missing", "SYSDBA", "x");
     std::string message = "no error";
     try {

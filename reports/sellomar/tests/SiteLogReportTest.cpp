@@ -31,7 +31,6 @@ namespace {
 class SiteLogReport : public ::testing::Test {
 protected:
     SiteLogReport() { FServices.Controllers().Load(); }
-    ~SiteLogReport() override { TCvR3300Mgr::FreeSingleton(); }
 
     static std::unique_ptr<TReportItem> Item(int controller)
     {
@@ -60,7 +59,7 @@ protected:
     }
 
     const TReportLocale FBritish{QLocale("en_GB")};
-    const TServerServices FServices{ServerParameters()};
+    TServerServices FServices{ServerParameters()};
     TVeltoServerEngine FEngine{FServices};
 };
 
@@ -154,7 +153,7 @@ TEST_F(SiteLogReport, AControllerThatIsNotThereFailsTheReport)
     const std::vector<int> controllers = {SellomarSeed().North, SellomarSeed().South, SellomarSeed().Bare};
     for (const int controller : controllers)
         SellomarDatabase().SetR3300Deleted(controller, true);
-    TCvR3300Mgr::FreeSingleton();
+    FServices.CloseControllers();
     const std::string error = Error(AllSystems);
     for (const int controller : controllers)
         SellomarDatabase().SetR3300Deleted(controller, false);

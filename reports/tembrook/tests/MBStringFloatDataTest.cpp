@@ -16,14 +16,6 @@
 namespace reports {
 namespace {
 
-// The services the code under test is made over: those of the process's
-// settings.
-const TServerServices &Services()
-{
-    static const TServerServices services(ServerParameters());
-    return services;
-}
-
 constexpr float NoValue = -1000000.0F;
 const TDateTime Day1 = EncodeDate(2026, 3, 1);
 const TDateTime Day2 = EncodeDate(2026, 3, 2);
@@ -42,21 +34,21 @@ struct TSeededString {
     std::vector<int> OhmicInputs;
 };
 
-// The report database with the device-input store and the direct-SQL path
-// on it, for the whole program: the schema is built once per process.
+// The report database with the suite's services, their device-input store
+// and direct-SQL path on it, for the whole program: the schema is built once per process.
 class MBStringFloatData : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         FDatabase = std::make_unique<TReportDatabase>();
+        FServices = std::make_unique<TServerServices>(ServerParameters());
         const TFbConnectionParams &params = FDatabase->Database().Params();
         Services().Database().Init(params.Database, params.User, params.Password);
     }
 
     static void TearDownTestSuite()
     {
-        TDeviceInputControl::CloseSingleton();
-        TAltOODBConnectionMgr::FreeSingleton();
+        FServices.reset();
         FDatabase.reset();
     }
 
@@ -91,7 +83,12 @@ protected:
 
     TVeltoServerEngine FEngine{Services()};
     TMBStringFloatData FData{FEngine};
+    static TServerServices &Services() { return *FServices; }
+
     static inline std::unique_ptr<TReportDatabase> FDatabase;
+    // The suite's services, over the database above, so made after it and
+    // freed before it.
+    static inline std::unique_ptr<TServerServices> FServices;
 };
 
 TEST_F(MBStringFloatData, TheCrossBlockMeanTakesEachBlocksFirstSummaryLessThan120SecondsAway)

@@ -25,7 +25,7 @@ protected:
 
     void ShowStringsOkay()
     {
-        TStatusCache::CloseSingleton();
+        FServices.CloseStatusCache();
         for (const int r3300Id : {FR3300, FOff, FSilent})
             for (const int string : {1, 2})
                 FServices.StatusCache().UpdateStatusItem(r3300Id, string, StringStatus, "Okay");

@@ -65,7 +65,8 @@ protected:
         FParameters.AutoClear.JobThreadSleep = 5;
         FParameters.AutoClear.Logging.store(true);
     }
-    ~ActionGetEvents() override { TCvAlarmMgr::CloseSingleton(); }
+    // The manager reads the test's parameters until it is closed.
+    ~ActionGetEvents() override { FServices.CloseAlarms(); }
 
     // The running server's manager, its workers not started and no R3300
     // alarm thread to take the answers out of the caches.
@@ -73,7 +74,7 @@ protected:
     {
         TCvAlarmMgrOptions options = AlarmMgrOptions(FParameters);
         options.Factories.R3300 = nullptr;
-        TCvAlarmMgr::Configure(std::move(options));
+        FServices.ConfigureAlarms(std::move(options));
         return FServices.Alarms();
     }
 
@@ -85,7 +86,6 @@ protected:
     }
 
     TServerParameters FParameters;
-    const TServerServices FServices{ServerParameters()};
     int FR3302 = 0;
 };
 
@@ -125,7 +125,7 @@ TEST_F(ActionGetEvents, WithoutAnAlarmManagerOnlyADebugLine)
 {
     TLogCapture log;
     Run(FR3300);
-    EXPECT_EQ(TCvAlarmMgr::Existing(), nullptr);
+    EXPECT_EQ(FServices.ExistingAlarms(), nullptr);
     const std::vector<TLogCapture::TLine> lines = TLogCapture::Containing("[TCvActionGetEvents]");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].Message,
@@ -139,7 +139,7 @@ TEST_F(ActionGetEvents, ANotificationBringsTheStatusIntoTheCacheOnce)
 {
     // A second try, so that the read that meets the notification succeeds
     // and the connection stays open.
-    TCvR3300ConnectionMgr::SetSingletonClass([](const TServerServices &services) {
+    FServices.SetR3300PoolClass([](const TServerServices &services) {
         TCvR3300ConnectionMgrSettings settings;
         settings.Link.Retries = 2;
         settings.ConnectStartDelay = std::chrono::milliseconds(0);

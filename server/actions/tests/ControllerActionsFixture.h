@@ -67,7 +67,7 @@ protected:
     static constexpr int R3300Model = 1;
     static constexpr int R3302Model = 2;
 
-    ControllerActions()
+    ControllerActions() : EngineControllerServices(FServices)
     {
         RegisterServerActions();
         FSimulator.SetVersionInfo(Slave, "3.0.0", "5.4.2");
@@ -75,14 +75,13 @@ protected:
         FR3300 = AddController("North", R3300Model, FAddress.Text(), FSimulator.Port());
         TCvAlarmMgrOptions alarms;
         alarms.Monitor.PassSleep = std::chrono::milliseconds(5);
-        TCvAlarmMgr::Configure(std::move(alarms));
+        FServices.ConfigureAlarms(std::move(alarms));
     }
     ~ControllerActions() override
     {
-        TCvAlarmMgr::CloseSingleton();
-        TStatusCache::CloseSingleton();
+        FServices.CloseAlarms();
         // The pool's connections end while the simulator still answers.
-        TCvR3300ConnectionMgr::CloseSingleton();
+        FServices.CloseR3300Pool();
     }
 
     // A stored controller of the model on settings of its own, announced;
@@ -190,7 +189,6 @@ protected:
         return kept;
     }
 
-    const TServerServices FServices{ServerParameters()};
     TLogCapture FLog;
     TBusRecorder FBus;
     TLoopbackAddress FAddress{{}};

@@ -1,5 +1,5 @@
 #include "server/controllers/tests/R3300RegistryFixture.h"
-#include "server/state/uCommStatMgr.h"
+#include "server/engine/tests/OwnSettings.h"
 #include "server/actions/uCvActionHeartbeat.h"
 #include "server/actions/uCvActionParams.h"
 #include "server/actions/uCvActionQueue.h"
@@ -20,15 +20,14 @@
 
 namespace {
 
-class HeartbeatTest : public R3300Registry {
+// The actions read the program folder from the test's own settings.
+class HeartbeatTest : protected OwnSettings, public R3300Registry {
 protected:
-    HeartbeatTest()
+    HeartbeatTest() : R3300Registry(FSettings)
     {
-        FParameters.ProgramFolder = FFolder.Path().string() + "/";
-        TCommStatMgr::FreeSingleton();
+        FSettings.ProgramFolder = FFolder.Path().string() + "/";
         RegisterServerActions();
     }
-    ~HeartbeatTest() override { TCommStatMgr::FreeSingleton(); }
 
     std::filesystem::path Inventory() const { return FFolder / "Emails/Interval/Sites.dat"; }
 
@@ -51,9 +50,6 @@ protected:
     }
 
     TTempFolder FFolder;
-    // The actions' settings: the program folder above.
-    TServerParameters FParameters;
-    const TServerServices FServices{FParameters};
     TFakeClock FClock{EncodeDateTime(2024, 7, 1, 10, 0, 0, 0)};
 };
 

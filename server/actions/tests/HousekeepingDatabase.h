@@ -24,14 +24,13 @@ protected:
     {
         TCvAlarmMgrOptions options;
         options.Monitor.PassSleep = std::chrono::milliseconds(5);
-        TCvAlarmMgr::Configure(std::move(options));
+        FServices.ConfigureAlarms(std::move(options));
         FServices.Alarms();
     }
     ~HousekeepingDatabase() override
     {
         // Before the clock goes: the manager's thread reads it.
-        TCvAlarmMgr::CloseSingleton();
-        TCvAlarmMgr::Configure({});
+        FServices.CloseAlarms();
     }
 
     // Waits until the alarm manager has saved what was handed over before
@@ -59,5 +58,4 @@ protected:
     }
 
     TFakeClock FClock{std::chrono::system_clock::time_point(Start)};
-    const TServerServices FServices{ServerParameters()};
 };

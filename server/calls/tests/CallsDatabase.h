@@ -77,7 +77,6 @@ protected:
         return {user.UserID, user.Name, user.AccessLevelID, user.AccessLevelName, user.PasswordID, false};
     }
 
-    const TServerServices FServices{ServerParameters()};
     TTempFolder FTemp;
     const std::string FCredentials = FTemp.File("security.dat");
 };

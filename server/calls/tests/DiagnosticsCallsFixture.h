@@ -50,8 +50,8 @@ protected:
 
     void SetUp() override
     {
-        TCvJobManager::FreeSingleton();
-        TCommStatMgr::FreeSingleton();
+        FServices.CloseJobs();
+        FServices.CloseCommStats();
         FStatsStart = Now() - 1.0;
         ::Stored<TSiteCommStats>([&](TSiteCommStats &stats) {
             stats.SetSiteCommStatsID(Counted);
@@ -80,8 +80,8 @@ protected:
     {
         FClient.reset();
         FServer.SetActive(false);
-        TCvJobManager::FreeSingleton();
-        TCommStatMgr::FreeSingleton();
+        FServices.CloseJobs();
+        FServices.CloseCommStats();
     }
 
     TCvJobManager &Jobs() const { return FServices.Jobs(); }
@@ -218,8 +218,7 @@ protected:
 
     TFakeClock FClock;
     TDateTime FStatsStart;
-    const TServerServices FActionServices{ServerParameters()};
-    TCvActionQueue FActions{FActionServices};
+    TCvActionQueue FActions{FServices};
     // Put back when the test ends.
     struct TSwitchGuard {
         const TSwitches Saved = Switches();

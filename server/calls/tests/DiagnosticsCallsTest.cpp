@@ -414,7 +414,7 @@ protected:
     // The statistics as stored at the start, in the manager again.
     void RestoreStatistics()
     {
-        TCommStatMgr::FreeSingleton();
+        FServices.CloseCommStats();
         Change<TSiteCommStats>(Counted, [](TSiteCommStats &stats) { stats.SetCountConnTimeout(3); });
         ASSERT_EQ(FServices.CommStats().GetSiteConnectionTimeouts(Counted), 3);
     }

@@ -30,7 +30,7 @@ protected:
         return count;
     }
 
-    const TServerServices FServices{ServerParameters()};
+    TServerServices FServices{ServerParameters()};
     TGlobalDataCache FCache;
     TVeltoServerEngine FEngine{FCache, FServices};
     TBusRecorder FBus;

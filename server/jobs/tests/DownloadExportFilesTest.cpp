@@ -131,8 +131,7 @@ void AddSummary(TDeviceInputSummarys &summaries, int id, int inputId, TDateTime 
 // temporary folder of the test's own.
 class DownloadExportFiles : public EngineDataDatabase {
 protected:
-    DownloadExportFiles() : FClock(EncodeDateTime(2024, 3, 5, 14, 7, 9, 0)) { TCvR3300Mgr::FreeSingleton(); }
-    ~DownloadExportFiles() override { TCvR3300Mgr::FreeSingleton(); }
+    DownloadExportFiles() : FClock(EncodeDateTime(2024, 3, 5, 14, 7, 9, 0)) {}
 
     TDownloadExportOptions Options(bool xml = false, bool csv = true) const
     {

@@ -88,7 +88,6 @@ protected:
     {
         RegisterModBTransports();
         RegisterMemoryDownloadReaders();
-        TCommStatMgr::FreeSingleton();
         FLink = Stored<TConnectionInfoSocket>([&](TConnectionInfoSocket &info) {
             info.SetHost(FAddress.Text());
             info.SetPort(FSimulator.Port());
@@ -100,12 +99,12 @@ protected:
         FR3302 = AddR3300("South", AddSocket(FAddress.Text(), true, 2));
         FSimulator.SetVersionInfo(Slave, "3.0.0", "5.4.2");
         FSimulator.SetSiteName(Slave, "North");
-        UseTestR3300Pool();
+        UseTestR3300Pool(FServices);
         const TFbConnectionParams &params = FDatabase.Database().Params();
         FServices.Database().Init(params.Database, params.User, params.Password);
         TCvAlarmMgrOptions alarms;
         alarms.Monitor.PassSleep = 5ms;
-        TCvAlarmMgr::Configure(std::move(alarms));
+        FServices.ConfigureAlarms(std::move(alarms));
         FOptions.Exports.LogFolder = FFolder / "LOG";
         FOptions.Exports.ExportRoot = FFolder / "Exports";
         FOptions.DownloadsFolder = (FFolder / "Downloads").string();
@@ -121,13 +120,10 @@ protected:
     {
         FManager.reset();
         RegisterMemoryDownloadThreadClass(nullptr);
-        TCvAlarmMgr::CloseSingleton();
-        TStatusCache::CloseSingleton();
-        TDeviceInputControl::CloseSingleton();
-        TAltOODBConnectionMgr::FreeSingleton();
-        TCvR3300ConnectionMgr::CloseSingleton();
-        TCvR3300ConnectionMgr::SetSingletonClass(nullptr);
-        TCommStatMgr::FreeSingleton();
+        // The alarm threads and the pool's connections go before the
+        // transports and readers they use.
+        FServices.CloseAlarms();
+        FServices.CloseR3300Pool();
         UnRegisterMemoryDownloadReaders();
         UnRegisterModBTransports();
     }
@@ -197,8 +193,6 @@ protected:
 
     static std::size_t Logged(const std::string &text) { return TLogCapture::Containing(text).size(); }
 
-    // Declared before the manager, so that they outlive its workers.
-    const TServerServices FServices{ServerParameters()};
     TFakeClock FClock{EncodeDateTime(2024, 3, 1, 12, 0, 0, 0)};
     TLogCapture FLog;
     TTempFolder FFolder;

@@ -98,7 +98,7 @@ protected:
     ~LimitsDownloads() override
     {
         FManager.reset();
-        TCvJobManager::FreeSingleton();
+        FServices.CloseJobs();
     }
 
     // String `string` of monoblocks first to last on the simulator: current
@@ -492,7 +492,7 @@ protected:
         FLakeside = AddR3300("Lakeside", link);
         Announce("IMLEVENT_CIUPDATED", link);
         Announce("IMLEVENT_R3300UPDATED", FLakeside);
-        TR3302ConnectionMgr::SetSingletonClass([](const TServerServices &services) {
+        FServices.SetR3302PoolClass([](const TServerServices &services) {
             TR3302LinkSettings settings;
             settings.VeltoVersion = "1.0.0";
             return std::make_unique<TR3302ConnectionMgr>(services, settings);
@@ -527,8 +527,7 @@ protected:
 
     ~R3302LimitsDownloads() override
     {
-        TR3302ConnectionMgr::CloseSingleton();
-        TR3302ConnectionMgr::SetSingletonClass(nullptr);
+        FServices.CloseR3302Pool();
     }
 
     void SetConfiguration() { FR3302Simulator.SetReply("GET", R3302SimPath::Configuration, FConfiguration); }

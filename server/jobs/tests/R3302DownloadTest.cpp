@@ -104,7 +104,7 @@ class R3302Download : public DownloadWorker {
 protected:
     R3302Download()
     {
-        TR3302ConnectionMgr::SetSingletonClass([](const TServerServices &services) {
+        FServices.SetR3302PoolClass([](const TServerServices &services) {
             TR3302LinkSettings link;
             link.VeltoVersion = "1.0.0";
             return std::make_unique<TR3302ConnectionMgr>(services, link);
@@ -117,7 +117,7 @@ protected:
         for (int block = 1; block <= 3; ++block)
             FBlocks.push_back(AddInput(1, block, 10 + block, 1));
         FOhmic = AddInput(5, 1, 11, 5);
-        TDeviceInputControl::CloseSingleton();
+        FServices.CloseDeviceInputs();
         FSimulator.SetTriggeredLog(LogTime, String, "discharge", TriggeredLog);
         FSimulator.SetTriggeredLog(LogTime, String, "charge", TriggeredLog);
         FSimulator.SetContinuousLog(String, NewDay, ContinuousLog);
@@ -136,8 +136,7 @@ protected:
     {
         // The workers use what this fixture holds.
         FManager.reset();
-        TR3302ConnectionMgr::CloseSingleton();
-        TR3302ConnectionMgr::SetSingletonClass(nullptr);
+        FServices.CloseR3302Pool();
     }
 
     // A stored R3302 on the simulator, announced to the registry.
@@ -533,7 +532,7 @@ TEST_F(R3302Download, ASiteNameCannotLeadTheRawFilesOutOfTheirFolder)
     const int up = AddR3302("../Up");
     // A block of its own, so that the log gives a sample to store.
     AddInput(1, 1, 11, 1, [&](TDeviceInput &input) { input.SetR3300ID(up); });
-    TDeviceInputControl::CloseSingleton();
+    FServices.CloseDeviceInputs();
     FOptions.PersistZip = false;
     Start();
     Request(Discharge, up, false, LogTime);

@@ -178,7 +178,7 @@ protected:
         alarms.Factories.R3300 = [this](const TServerServices &, TCvAlarmMgrCaches &) {
             return std::make_unique<TDashboardRecorder>(FHandedOver);
         };
-        TCvAlarmMgr::Configure(std::move(alarms));
+        FServices.ConfigureAlarms(std::move(alarms));
         SetFirmware("v5.4.2");
         FSimulator.SetClock(Slave, "2024-03-05 10:00:00");
         FSimulator.SetCurrentTransducer(Slave, 1, 20, 30, 5, 1);
@@ -191,9 +191,9 @@ protected:
 
     ~ReadingStatus() override
     {
-        TCvJobManager::FreeSingleton();
+        FServices.CloseJobs();
         RegisterReadingStatusThreadClass(nullptr);
-        TCvAlarmMgr::CloseSingleton();
+        FServices.CloseAlarms();
     }
 
     // The string on the controller (limits 48 to 60 V, float minimum 52 V,
@@ -220,7 +220,7 @@ protected:
                                : EncodeMBConnString(number, mb));
             Voltages(mb, {Healthy});
         }
-        TDeviceInputControl::CloseSingleton();
+        FServices.CloseDeviceInputs();
         FServices.DeviceInputs();
     }
 
@@ -277,7 +277,7 @@ protected:
     {
         WaitConnected();
         RegisterReadingStatusThread(FStatus);
-        TCvJobManager::FreeSingleton();
+        FServices.CloseJobs();
         TCvJobManager &jobs = FServices.Jobs();
         TCvJobManagerOptions options;
         options.CacheRefresh = 0ms;
@@ -492,7 +492,7 @@ TEST_F(ReadingStatus, ADisabledOrUnreachableControllerIsNotRead)
     TLoopbackAddress silent{{}};
     const int offline = AddR3300("West", AddSocket(silent.Text(), true, 1), Slave);
     StoreInput(3, 1, 0, EncodeConnString(1), offline);
-    TDeviceInputControl::CloseSingleton();
+    FServices.CloseDeviceInputs();
     FServices.DeviceInputs();
     StartStatusReadings();
 
@@ -625,8 +625,8 @@ TEST_F(ReadingStatus, TheFindingsBecomeDashboardEventsOfTheAlarmManager)
     FParameters.AutoClear.AutoClearPendingInterval = 60;
     FParameters.AutoClear.AutoClearCheckDeletedSitesInterval = 60;
     FParameters.AutoClearMethods.fill(acmIgnore);
-    TCvAlarmMgr::CloseSingleton();
-    TCvAlarmMgr::Configure(AlarmMgrOptions(FParameters));
+    FServices.CloseAlarms();
+    FServices.ConfigureAlarms(AlarmMgrOptions(FParameters));
     FServices.Alarms().StartWorkerThreads(1);
     TGlobalDataCache cache;
     TVeltoServerEngine engine(cache, FServices);

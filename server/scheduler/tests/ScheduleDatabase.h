@@ -18,8 +18,7 @@
 // scheduler. Schedules made in a test body go before all of them.
 class ScheduleDatabase : public EngineDataDatabase {
 protected:
-    explicit ScheduleDatabase(TDateTime start) : FClock(start) { TCvR3300Mgr::FreeSingleton(); }
-    ~ScheduleDatabase() override { TCvR3300Mgr::FreeSingleton(); }
+    explicit ScheduleDatabase(TDateTime start) : FClock(start) {}
 
     // A stored controller on a settings record of its own, of model 1
     // (R3300) or 2 (R3302); `fill` sets more of the controller. Answers its

@@ -122,7 +122,7 @@ TEST_F(ScheduleDownloadMemoriesTest, NoCountdownWithoutAControllerToReachOrWithT
         FBus.Clear();
         FQueued.Clear();
         AddController("A", reachable);
-        TCvR3300Mgr::FreeSingleton();
+        FServices.CloseControllers();
         FNotify = !reachable;
         const auto schedule = Schedule();
         PassTime(FClock, *schedule, 3min, 15s);

@@ -36,16 +36,8 @@ protected:
 
 class ScheduleReadingStatusTest : public ScheduleDatabase, protected EngineJobManager {
 protected:
-    ScheduleReadingStatusTest() : ScheduleDatabase(Start)
-    {
-        TStatusCache::CloseSingleton();
-        StartJobManager();
-    }
-    ~ScheduleReadingStatusTest() override
-    {
-        RegisterMemoryDownloadThreadClass(nullptr);
-        TStatusCache::CloseSingleton();
-    }
+    ScheduleReadingStatusTest() : ScheduleDatabase(Start), EngineJobManager(FServices) { StartJobManager(); }
+    ~ScheduleReadingStatusTest() override { RegisterMemoryDownloadThreadClass(nullptr); }
 
     // An R3300 with its reading status; the last reading was at `lastRun`.
     static int Add(const std::string &name, bool enabled, int interval, TDateTime lastRun,

@@ -235,11 +235,9 @@ TEST_F(ServerSchedulesTest, ByDefaultTheActionsGoToTheCommonQueue)
 {
     const std::string saved = ServerParameters().ProgramFolder;
     ServerParameters().ProgramFolder = FFolder.Path().string() + "/";
-    TCommStatMgr::FreeSingleton();
     RegisterServerActions();
     {
-        const TServerServices services(ServerParameters());
-        TCvActionQueue queue(services);
+        TCvActionQueue queue(Services());
         SetCommonActionQueue(&queue);
         TServerScheduleSettings settings = FSettings;
         settings.Queue = CommonActionQueue();
@@ -248,6 +246,5 @@ TEST_F(ServerSchedulesTest, ByDefaultTheActionsGoToTheCommonQueue)
         EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(FFolder / "Emails/Interval/Sites.dat"); }));
         SetCommonActionQueue(nullptr);
     }
-    TCommStatMgr::FreeSingleton();
     ServerParameters().ProgramFolder = saved;
 }

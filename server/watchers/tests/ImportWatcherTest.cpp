@@ -33,11 +33,6 @@ protected:
         FServices.Database().Init(params.Database, params.User, params.Password);
         fs::create_directories(FServerImports);
     }
-    ~ImportWatcherTest() override
-    {
-        TDeviceInputControl::CloseSingleton();
-        TAltOODBConnectionMgr::FreeSingleton();
-    }
 
     std::unique_ptr<TServerImportManager> Watcher()
     {
@@ -87,7 +82,6 @@ protected:
         return list.Count();
     }
 
-    const TServerServices FServices{ServerParameters()};
     TFakeClock FClock{std::chrono::system_clock::now()};
     TTempFolder FTemp;
     const fs::path FServerImports = FTemp / "Imports";
@@ -293,8 +287,8 @@ TEST_F(ImportWatcherTest, AFailedPassIsLoggedAndLeavesTheRestForTheNext)
     const int first = AddJob(ijsComplete, -1);
     const int second = AddJob(ijsComplete, r3300);
     // The device-input store cannot load without the direct-SQL path.
-    TDeviceInputControl::CloseSingleton();
-    TAltOODBConnectionMgr::FreeSingleton();
+    FServices.CloseDeviceInputs();
+    FServices.CloseDatabase();
     TLogCapture log;
 
     watcher->Refresh(true);
@@ -348,11 +342,11 @@ TEST_F(ImportWatcherTest, TheProcessWatcherIsMadeWithTheConfiguredOptions)
     TServerImportManagerOptions options;
     options.ProgramFolder = FTemp.Path().string();
     options.ServerImportFolder = FServerImports.string();
-    TServerImportManager::Configure(options);
+    FServices.ConfigureImportWatcher(options);
     TServerImportManager &watcher = FServices.ImportWatcher();
     EXPECT_EQ(&FServices.ImportWatcher(), &watcher);
     EXPECT_EQ(watcher.ImportPath(), FServerImports.string());
-    TServerImportManager::CloseSingleton();
+    FServices.CloseImportWatcher();
 }
 
 } // namespace

@@ -53,7 +53,7 @@ protected:
         return access->Get<TReportItem>(key)->GetState();
     }
 
-    const TServerServices FServices{ServerParameters()};
+    TServerServices FServices{ServerParameters()};
     TFakeClock FClock{std::chrono::system_clock::now()};
     TTempFolder FTemp;
     const fs::path FServerFolder = FTemp / "ReportServer";
@@ -269,11 +269,11 @@ TEST_F(ReportWatcherTest, TheProcessWatcherIsMadeWithTheConfiguredOptions)
     const int key = AddItem(risGenerated, "Report.pdf");
     TServerReportManagerOptions options;
     options.ReportServerFolder = FServerFolder.string();
-    TServerReportManager::Configure(options);
+    FServices.ConfigureReportWatcher(options);
     TServerReportManager &watcher = FServices.ReportWatcher();
     EXPECT_EQ(&FServices.ReportWatcher(), &watcher);
     EXPECT_EQ(watcher.ViewReport(key), "configured");
-    TServerReportManager::CloseSingleton();
+    FServices.CloseReportWatcher();
 }
 
 } // namespace
