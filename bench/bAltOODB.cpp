@@ -54,14 +54,14 @@ void SaveDeviceInputDataDetails(benchmark::State &state, bool indexed)
     TDeviceInputDataDetails samples;
     FillSamples(samples);
     {
-        const TServerServices services(ServerParameters());
+        const TServerServices &services = BenchServices();
         TAltOODB alt(services);
         if (!alt.GetConnection())
             state.SkipWithError("no direct-SQL connection");
         for (auto _ : state)
             alt.SaveDeviceInputDataDetails(samples);
     }
-    TAltOODBConnectionMgr::FreeSingleton();
+    BenchServices().CloseDatabase();
     state.SetItemsProcessed(state.iterations() * SampleCount);
     state.SetLabel("yardstick: BM_RawPreparedInserts");
 }

@@ -9,7 +9,6 @@
 #include "KroShare/uKroFrameworkClasses.h"
 #include "KroShare/uKroLog.h"
 #include "bench/uBareTcpExchange.h"
-#include "bench/uBenchServices.h"
 #include "bench/uCountingTransport.h"
 #include "bench/uTlsSrpExchange.h"
 #include "model/uModelClasses.h"
@@ -96,7 +95,7 @@ public:
         // The server's debug lines would be the larger part of the work.
         KroLogSetMask({kltError, kltException});
         {
-            TVeltoServerEngine engine(FCache, BenchServices());
+            TVeltoServerEngine engine(FCache, FServices);
             auto user = TCvUser::Create();
             user->SetUserName("BENCH");
             user->SetEMail("bench@example.com");

@@ -77,7 +77,7 @@ public:
             const TFbConnectionParams &params = Instance(controllers).FDatabase.Params();
             BenchServices().Database().Init(params.Database, params.User, params.Password);
         }
-        ~TUse() { TAltOODBConnectionMgr::FreeSingleton(); }
+        ~TUse() { BenchServices().CloseDatabase(); }
         TUse(const TUse &) = delete;
         TUse &operator=(const TUse &) = delete;
     };
@@ -127,7 +127,7 @@ void BM_DeviceInputStoreReload(benchmark::State &state)
 {
     TDeviceInputDatabase::Instance();
     TDeviceInputDatabase::TUse use;
-    const TServerServices services(ServerParameters());
+    const TServerServices &services = BenchServices();
     TDeviceInputControl store(services);
     for (auto _ : state)
         store.Reload();
@@ -139,7 +139,7 @@ void CopyBenchmark(benchmark::State &state, int stringNumber, int copied)
 {
     TDeviceInputDatabase::Instance();
     TDeviceInputDatabase::TUse use;
-    const TServerServices services(ServerParameters());
+    const TServerServices &services = BenchServices();
     const TDeviceInputControl store(services);
     int controller = 0;
     for (auto _ : state) {
@@ -166,7 +166,7 @@ void BM_DeviceInputStoreReloadAt1000(benchmark::State &state)
 {
     TDeviceInputDatabase::Instance(FleetControllers);
     TDeviceInputDatabase::TUse use(FleetControllers);
-    const TServerServices services(ServerParameters());
+    const TServerServices &services = BenchServices();
     TDeviceInputControl store(services);
     for (auto _ : state)
         store.Reload();
@@ -178,7 +178,7 @@ void BM_DeviceInputStoreReloadOneControllerAt1000(benchmark::State &state)
 {
     TDeviceInputDatabase::Instance(FleetControllers);
     TDeviceInputDatabase::TUse use(FleetControllers);
-    const TServerServices services(ServerParameters());
+    const TServerServices &services = BenchServices();
     TDeviceInputControl store(services);
     int controller = 0;
     for (auto _ : state) {

@@ -8,6 +8,7 @@
 
 #include "KroShare/uKroFrameworkClasses.h"
 #include "bench/uBenchServer.h"
+#include "bench/uBenchServices.h"
 #include "bench/uStoredSamples.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/uModelClasses.h"
@@ -57,7 +58,7 @@ void BM_DetailsForHeadersQuery(benchmark::State &state)
 {
     TStoredSamples::Get().ConnectDirectSql();
     const TIntegerList ids = HeaderIds();
-    const TServerServices services(ServerParameters());
+    const TServerServices &services = BenchServices();
     TAltOODB alt(services);
     for (auto _ : state) {
         TDeviceInputDataDetails samples;

@@ -79,8 +79,8 @@ public:
     }
     ~TDataAccess()
     {
-        TDeviceInputControl::CloseSingleton();
-        TAltOODBConnectionMgr::FreeSingleton();
+        BenchServices().CloseDeviceInputs();
+        BenchServices().CloseDatabase();
         FinalizeDBAccess();
     }
     TDataAccess(const TDataAccess &) = delete;

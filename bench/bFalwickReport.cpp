@@ -112,7 +112,7 @@ TMemory Seeded(TReportDatabase &db, const std::string &name, int strings, int bl
     const std::vector<int> headers = db.AddDataHeaders(recordings);
 
     // Samples in bulk, a block of inputs at a time.
-    const TServerServices services(ServerParameters());
+    const TServerServices &services = BenchServices();
     TAltOODB bulk(services);
     TDeviceInputDataDetails rows;
     for (std::size_t i = 0; i < all.size(); ++i) {

@@ -114,8 +114,8 @@ public:
     {
         FEngine.reset();
         UnregisterNamedLog(LogName);
-        TDeviceInputControl::CloseSingleton();
-        TAltOODBConnectionMgr::FreeSingleton();
+        BenchServices().CloseDeviceInputs();
+        BenchServices().CloseDatabase();
     }
     TImportRun(const TImportRun &) = delete;
     TImportRun &operator=(const TImportRun &) = delete;
@@ -179,7 +179,7 @@ private:
             access->PutInstance(*record);
             FStoredKeys.push_back(record->GetPrimaryKey());
         }
-        TDeviceInputControl::CloseSingleton();
+        BenchServices().CloseDeviceInputs();
         BenchServices().DeviceInputs();
     }
 

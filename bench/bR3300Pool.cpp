@@ -18,11 +18,9 @@
 #include "model/uModelClasses.h"
 #include "model/uPersistedClasses.h"
 #include "server/controllers/r3300/uCvR3300ConnectionMgr.h"
-#include "server/controllers/uCvR3300Mgr.h"
 #include "server/controllers/r3300/uModBTransports.h"
 #include "server/settings/uServerParameters.h"
 #include "server/settings/uServerServices.h"
-#include "server/state/uCommStatMgr.h"
 #include "server/uServerClasses.h"
 #include "testing/uLoopbackPeer.h"
 #include "testing/uRecordRoundTrip.h"
@@ -105,7 +103,6 @@ public:
           })
     {
         RegisterModBTransports();
-        TCvR3300Mgr::FreeSingleton();
         for (int i = 0; i < ControllerCount; ++i) {
             const bool dead = oneDead && i == ControllerCount - 1;
             int port;
@@ -138,8 +135,6 @@ public:
     ~TPoolBench()
     {
         Pool.reset();
-        TCommStatMgr::FreeSingleton();
-        TCvR3300Mgr::FreeSingleton();
         UnRegisterModBTransports();
     }
 

@@ -96,15 +96,15 @@ struct TSetup {
 
         const TFbConnectionParams &params = Database.Database().Params();
         BenchServices().Database().Init(params.Database, params.User, params.Password);
-        TDeviceInputControl::CloseSingleton();
+        BenchServices().CloseDeviceInputs();
         TDeviceInputControl &store = BenchServices().DeviceInputs();
-        TCvR3300Mgr::FreeSingleton();
+        BenchServices().CloseControllers();
         if (BenchServices().Controllers().GetMonitorType(R3302) != 2)
             throw std::runtime_error("the registry does not know the controller");
 
         TDeviceInputs stored;
         store.GetDeviceInputsForMBString(R3302, StringNumber, stored);
-        TRealTimeCache::CloseSingleton();
+        BenchServices().CloseRealTimeCache();
         TIntegerList strings;
         strings.Add(StringNumber);
         const std::shared_ptr<TRealTimeCacheSite> entry =
@@ -134,10 +134,10 @@ struct TSetup {
     ~TSetup()
     {
         Engines.clear();
-        TRealTimeCache::CloseSingleton();
-        TCvR3300Mgr::FreeSingleton();
-        TDeviceInputControl::CloseSingleton();
-        TAltOODBConnectionMgr::FreeSingleton();
+        BenchServices().CloseRealTimeCache();
+        BenchServices().CloseControllers();
+        BenchServices().CloseDeviceInputs();
+        BenchServices().CloseDatabase();
     }
 
     TStoredClassesDatabase Database;

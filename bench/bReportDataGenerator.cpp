@@ -95,7 +95,7 @@ struct TGeneratorSites {
         SeedPlainHeaders();
     }
 
-    ~TGeneratorSites() { TDeviceInputControl::CloseSingleton(); }
+    ~TGeneratorSites() { BenchServices().CloseDeviceInputs(); }
 
     // Every string's discharges as plain headers of its two inputs, the
     // headers before them (plain or summaries) removed: 0 A at rest before

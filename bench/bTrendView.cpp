@@ -219,7 +219,7 @@ void BM_TrendSummariesQuery(benchmark::State &state)
     data.ConnectDirectSql();
     TIntegerList ids;
     ids.Add(data.PlottedInput());
-    const TServerServices services(ServerParameters());
+    const TServerServices &services = BenchServices();
     TAltOODB alt(services);
     for (auto _ : state) {
         TDeviceInputSummarys rows;
@@ -268,7 +268,7 @@ void BM_TrendSortAndConvert(benchmark::State &state)
     TIntegerList ids;
     ids.Add(data.PlottedInput());
     TDeviceInputSummarys fetched;
-    const TServerServices services(ServerParameters());
+    const TServerServices &services = BenchServices();
     TAltOODB(services).GetDeviceInputsDataSummaries(ids, fetched, data.FirstDay(), TDateTime(data.LastDay().Value + 1));
     Check(fetched.Count() == Days, "rows missing");
     for (auto _ : state) {

@@ -60,7 +60,7 @@ std::string ReportRunFailure(const TReportProgramResult &result, const TReportIt
 
 long SaveDailySummaries(const std::vector<TDailySummaryInput> &inputs, TDateTime firstDay, int days)
 {
-    const TServerServices services(ServerParameters());
+    const TServerServices &services = BenchServices();
     TAltOODB bulk(services);
     TDeviceInputSummarys rows;
     long count = 0;
@@ -98,7 +98,7 @@ std::vector<int> SeedPlainDischargeHeaders(TReportDatabase &database, const TPla
             recordings.push_back({.Input = input, .Start = seed.Start(d)});
     const std::vector<int> headers = database.AddBareDataHeaders(recordings);
 
-    const TServerServices services(ServerParameters());
+    const TServerServices &services = BenchServices();
     TAltOODB bulk(services);
     TDeviceInputDataDetails samples;
     const std::size_t voltageHeaders = seed.StringInputs.size() * static_cast<std::size_t>(seed.DischargesPerInput);

@@ -70,7 +70,7 @@ private:
         ConnectDirectSql();
         TDeviceInputDataDetails samples;
         FillSamples(samples);
-        const TServerServices services(ServerParameters());
+        const TServerServices &services = BenchServices();
         TAltOODB(services).SaveDeviceInputDataDetails(samples);
     }
 
