@@ -1,5 +1,4 @@
 #include "importexport/tests/FileImporterFixture.h"
-#include "importexport/tests/TestServices.h"
 #include "importexport/uCSVFileImporter.h"
 
 #include "model/rules/uMeasurementCodeConv.h"
@@ -51,7 +50,7 @@ protected:
     {
         TDeviceInputs inputs;
         ImportInputs(inputs);
-        TVeltoServerEngine engine(TestServices());
+        TVeltoServerEngine engine(FServices);
         TCSVFileImporter importer(engine, LogName, FTemp.Path().string());
         importer.ImportFile(FSite, inputs, overwrite, file, "Site");
     }

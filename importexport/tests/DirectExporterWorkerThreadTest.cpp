@@ -1,5 +1,4 @@
 #include "importexport/uDirectExporterWorkerThread.h"
-#include "importexport/tests/TestServices.h"
 #include "importexport/uExportedFileInfo.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "server/engine/tests/EngineDataDatabase.h"
@@ -83,7 +82,7 @@ TEST_F(DirectExporterWorkerThread, UnknownMemoryTypesWriteNothing)
 {
     const int site = Site("Hall");
     AddInput(site, 1, 1, 0, 3);
-    TDirectExporterWorkerThread worker(TestServices(), Options());
+    TDirectExporterWorkerThread worker(FServices, Options());
     for (const int memoryType : {7, 8}) {
         RunJob(worker, Job(site, memoryType, EncodeDateTime(2024, 3, 9, 0, 0, 0, 0)));
         EXPECT_EQ(worker.JobId(), 41);
@@ -103,7 +102,7 @@ TEST_F(DirectExporterWorkerThread, AJobHandedOverAtOnceIsRunningUntilWritten)
         SCOPED_TRACE(round);
         fs::remove_all(FOutput);
         fs::create_directories(FOutput);
-        TDirectExporterWorkerThread worker(TestServices(), Options());
+        TDirectExporterWorkerThread worker(FServices, Options());
         RunJob(worker, Job(site, 4, EncodeDateTime(2024, 3, 9, 0, 0, 0, 0), "xml"));
         EXPECT_EQ(Written(), (std::vector<std::string>{"Hall - [CommStats][09-Mar-24].xml"}));
     }
@@ -116,7 +115,7 @@ TEST_F(DirectExporterWorkerThread, EmptyDaysWriteOnlyTheStatistics)
 {
     const int site = Site("Hall");
     AddInput(site, 1, 1, 0, 3);
-    TDirectExporterWorkerThread worker(TestServices(), Options());
+    TDirectExporterWorkerThread worker(FServices, Options());
     const TDateTime day = EncodeDateTime(2024, 3, 9, 0, 0, 0, 0);
 
     RunJob(worker, Job(site, 0, day));
@@ -140,7 +139,7 @@ TEST_F(DirectExporterWorkerThread, EmptyDaysWriteOnlyTheStatistics)
 TEST_F(DirectExporterWorkerThread, DischargeNamesOfDeletedAndOddSites)
 {
     const TDateTime start = EncodeDateTime(2024, 3, 9, 8, 30, 15, 0);
-    TDirectExporterWorkerThread worker(TestServices(), Options());
+    TDirectExporterWorkerThread worker(FServices, Options());
     struct TCase {
         const char *Name;
         bool Deleted;
@@ -172,7 +171,7 @@ TEST_F(DirectExporterWorkerThread, AFailedJobIsRecordedWithItsRequest)
 {
     const int site = Site("Hall");
     AddInput(site, 1, 1, 0, 3);
-    TDirectExporterWorkerThread worker(TestServices(), Options());
+    TDirectExporterWorkerThread worker(FServices, Options());
     TDirectExportJob job = Job(site, 4, EncodeDateTime(2024, 3, 9, 0, 0, 0, 0), "xml");
     // A file where the output folder should be: nothing can be written there.
     job.WorkingPath = FTemp / "NotAFolder";

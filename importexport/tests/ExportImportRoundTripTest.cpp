@@ -1,5 +1,4 @@
 #include "importexport/tests/ImporterFixture.h"
-#include "importexport/tests/TestServices.h"
 #include "importexport/uDirectExporterWorkerThread.h"
 #include "importexport/uExportFileTypes.h"
 #include "importexport/uExportedFileInfo.h"
@@ -31,10 +30,10 @@ protected:
     }
     ~ExportImportRoundTrip() override { UnRegisterExporterClasses(); }
 
-    static void UseDirectPath(const TFbConnectionParams &params)
+    void UseDirectPath(const TFbConnectionParams &params)
     {
-        TestServices().CloseDatabase();
-        TestServices().Database().Init(params.Database, params.User, params.Password);
+        FServices.CloseDatabase();
+        FServices.Database().Init(params.Database, params.User, params.Password);
     }
 
     // A discharge of a string voltage and a block voltage, three samples
@@ -49,7 +48,7 @@ protected:
         // Named as the system names inputs when it stores a site.
         const int blockVoltage = AddInput(site, 1, 1, 1, mtMBVoltage, "String 1 Block 1");
         AddInput(site, 2, 0, 2, mtStrVoltage, "String 2");
-        TVeltoServerEngine engine(TestServices());
+        TVeltoServerEngine engine(FServices);
         TDeviceInputDataDetails samples;
         for (const int input : {stringVoltage, blockVoltage}) {
             const int header = Stored<TDeviceInputDataHeader>([&](TDeviceInputDataHeader &h) {
@@ -75,7 +74,7 @@ protected:
     {
         fs::create_directories(folder);
         TDirectExporterWorkerThread worker(
-            TestServices(), {.LogFolder = FTemp / "LOG", .ExportIDFilename = (FTemp / "ExportID.txt").string()});
+            FServices, {.LogFolder = FTemp / "LOG", .ExportIDFilename = (FTemp / "ExportID.txt").string()});
         worker.ExportData({.RequestKey = 1, .FileTypes = "xml", .StartDate = Start, .MemoryType = memoryType,
                            .StringNumber = 1, .MonitorId = site, .WorkingPath = folder});
         const auto deadline = std::chrono::steady_clock::now() + 1min;
@@ -96,7 +95,7 @@ protected:
     };
     static TSiteData DataOf(int site)
     {
-        TVeltoServerEngine engine(TestServices());
+        TVeltoServerEngine engine(FServices);
         TIntegerList keys;
         engine.DeviceInputs().GetDeviceInputIDsForR3300(site, keys, true);
         TDeviceInputs inputs;

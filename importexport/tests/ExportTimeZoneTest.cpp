@@ -1,5 +1,4 @@
 #include "importexport/uDirectExporterWorkerThread.h"
-#include "importexport/tests/TestServices.h"
 #include "importexport/uExportFileTypes.h"
 #include "importexport/uExportedFileInfo.h"
 #include "model/events/uCvEvent.h"
@@ -46,7 +45,7 @@ protected:
         const fs::path output = FTemp / siteName;
         fs::create_directories(output);
         TDirectExporterWorkerThread worker(
-            TestServices(), {.LogFolder = FTemp / "LOG", .ExportIDFilename = (FTemp / "ExportID.txt").string()});
+            FServices, {.LogFolder = FTemp / "LOG", .ExportIDFilename = (FTemp / "ExportID.txt").string()});
         worker.ExportData({.RequestKey = 1, .FileTypes = "xml", .StartDate = lowered,
                            .MemoryType = TExportMemoryType::Alarm, .StringNumber = 1, .MonitorId = site,
                            .WorkingPath = output});

@@ -1,5 +1,4 @@
 #include "importexport/tests/ExporterFixture.h"
-#include "importexport/tests/TestServices.h"
 #include "importexport/uExportControl.h"
 
 namespace fs = std::filesystem;
@@ -49,13 +48,13 @@ TEST_F(ExporterControlJobsTest, ADeleteLeavesAProcessingRequestACancelEndsIt)
     const std::vector<std::string> planned = Names(RequestsFolder(key));
     ASSERT_EQ(planned.size(), 3U);
 
-    TVeltoServerEngine(TestServices()).Jobs().PushExportControlDelete(key);
+    TVeltoServerEngine(FServices).Jobs().PushExportControlDelete(key);
     for (int i = 0; i < 3; ++i)
         FExporter->TimerCallback();
     EXPECT_EQ(States(), std::vector<int>{ersProcessing});
     EXPECT_EQ(Names(RequestsFolder(key)), planned);
 
-    TVeltoServerEngine(TestServices()).Jobs().PushExportControlCancel(key);
+    TVeltoServerEngine(FServices).Jobs().PushExportControlCancel(key);
     FExporter->TimerCallback();
     const std::unique_ptr<TExportRequest> cancelled = Request(key);
     ASSERT_TRUE(cancelled);
@@ -83,7 +82,7 @@ TEST_F(ExporterControlJobsTest, ADeleteOfACompleteRequestRemovesItsArchive)
     const int key = OnlyKey();
     ASSERT_EQ(Names(FExporter->CompleteFolder()), std::vector<std::string>{"Hall - 09-Mar-24 - 1.7z"});
 
-    TVeltoServerEngine(TestServices()).Jobs().PushExportControlDelete(key);
+    TVeltoServerEngine(FServices).Jobs().PushExportControlDelete(key);
     FExporter->TimerCallback();
     const std::unique_ptr<TExportRequest> deleted = Request(key);
     ASSERT_TRUE(deleted);
@@ -114,7 +113,7 @@ TEST_F(ExporterControlJobsTest, AFutureRequestWaitsWhileADueOneStarts)
         request->SetSchedule(schedule);
         request->SetExportRetainDuration(86400);
         request->EndUpdate();
-        TVeltoServerEngine(TestServices()).Jobs().SaveExportRequest(*request);
+        TVeltoServerEngine(FServices).Jobs().SaveExportRequest(*request);
         keys.push_back(request->GetExportRequestID());
     }
     StartExporter();

@@ -3,7 +3,6 @@
 #include "KroShare/uIniFile.h"
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uVeltoSecurity.h"
-#include "importexport/tests/TestServices.h"
 #include "importexport/uExporter.h"
 #include "importexport/uExporterSettings.h"
 #include "model/jobs/uExportRequest.h"
@@ -115,7 +114,7 @@ protected:
         strings.Add(2);
         for (const int type : types)
             typeList.Add(type);
-        TVeltoServerEngine(TestServices())
+        TVeltoServerEngine(FServices)
             .Jobs()
             .PushExportControlRequest(site, strings, typeList, start, end, {"xml"});
     }
@@ -125,7 +124,7 @@ protected:
 
     static std::vector<std::unique_ptr<TExportRequest>> Requests()
     {
-        TVeltoServerEngine engine(TestServices());
+        TVeltoServerEngine engine(FServices);
         std::vector<std::unique_ptr<TExportRequest>> requests;
         for (const int state : {ersRequested, ersInitialising, ersProcessing, ersComplete, ersFailed, ersCancelled,
                                 ersDeleted}) {

@@ -1,5 +1,4 @@
 #include "importexport/tests/ExporterFixture.h"
-#include "importexport/tests/TestServices.h"
 
 namespace fs = std::filesystem;
 
@@ -56,7 +55,7 @@ TEST_F(ExporterMendsTest, AFailedControlJobIsLoggedAndItsRequestFails)
 {
     const int site = Site("Hall");
     StartExporter();
-    TVeltoServerEngine(TestServices())
+    TVeltoServerEngine(FServices)
         .Jobs()
         .PushExportControl(0, {"[ExportRequest]", "MonitorId=" + std::to_string(site), "StringNumbers=1", "Types=4",
                                "Start=yesterday", "End=45360", "Formats=xml"});
@@ -120,7 +119,7 @@ TEST_F(ExporterMendsTest, TwoExportsOfOnePeriodKeepTwoArchives)
     EXPECT_EQ(Names(FExporter->CompleteFolder()),
               (std::vector<std::string>{"Hall - 09-Mar-24 - 1.7z", "Hall - 09-Mar-24 - 2.7z"}));
 
-    TVeltoServerEngine(TestServices()).Jobs().PushExportControlDelete(requests[0]->GetExportRequestID());
+    TVeltoServerEngine(FServices).Jobs().PushExportControlDelete(requests[0]->GetExportRequestID());
     ASSERT_TRUE(PassUntil([] { return States() == std::vector<int>{ersDeleted, ersComplete}; }));
     EXPECT_EQ(Names(FExporter->CompleteFolder()), std::vector<std::string>{"Hall - 09-Mar-24 - 2.7z"});
 }

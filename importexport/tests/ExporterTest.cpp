@@ -1,5 +1,4 @@
 #include "importexport/tests/ExporterFixture.h"
-#include "importexport/tests/TestServices.h"
 #include "importexport/uExportControl.h"
 
 namespace {
@@ -48,7 +47,7 @@ TEST_F(ExporterTest, AClientRequestIsPackedIntoTheCompleteFolder)
     EXPECT_EQ(Extracted(FExporter->CompleteFolder() / archiveName),
               std::vector<std::string>{"Hall - [CommStats][09-Mar-24].xml"});
 
-    TVeltoServerEngine(TestServices()).Jobs().PushExportControlCancel(request->GetExportRequestID() + 100);
+    TVeltoServerEngine(FServices).Jobs().PushExportControlCancel(request->GetExportRequestID() + 100);
     for (int i = 0; i < 3; ++i)
         FExporter->TimerCallback();
     EXPECT_EQ(States(), std::vector<int>{ersComplete});

@@ -10,7 +10,8 @@
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uKroChallenge.h"
 #include "KroShare/uKroItemAccessPool.h"
-#include "importexport/tests/TestServices.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "model/jobs/uImportHistory.h"
 #include "model/jobs/uImportJob.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
@@ -261,7 +262,8 @@ TEST_F(ImportEndToEnd, AnUploadedZipOfAnUnknownSiteIsImportedAndItsJobRemoved)
 
     // Each of string 1's inputs: one discharge header, the log's rows.
     TIntegerList inputKeys;
-    TVeltoServerEngine(TestServices()).DeviceInputs().GetDeviceInputIDsForR3300(site.GetR3300ID(), inputKeys, true);
+    const TServerServices services(ServerParameters());
+    TVeltoServerEngine(services).DeviceInputs().GetDeviceInputIDsForR3300(site.GetR3300ID(), inputKeys, true);
     EXPECT_EQ(inputKeys.Count(), 6);
     std::map<int, const TColumn *> columnOfInput;
     for (int i = 0; i < inputKeys.Count(); ++i) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "importexport/tests/SiteStructureFiles.h"
-#include "importexport/tests/TestServices.h"
 #include "importexport/uImporter.h"
 #include "KroShare/uArchive.h"
 #include "KroShare/uIniFile.h"
@@ -105,14 +104,14 @@ protected:
         job->SetParameters(parameters);
         job->SetReason(reason);
         job->EndUpdate();
-        TVeltoServerEngine engine(TestServices());
+        TVeltoServerEngine engine(FServices);
         engine.Jobs().SaveImportJob(*job);
         return job->GetImportJobID();
     }
 
     static std::unique_ptr<TImportJob> Job(int key)
     {
-        return TVeltoServerEngine(TestServices()).Jobs().GetImportJob(key);
+        return TVeltoServerEngine(FServices).Jobs().GetImportJob(key);
     }
 
     static std::vector<int> JobStates(const std::vector<int> &keys)

@@ -1,7 +1,6 @@
 #include "importexport/tests/ImporterFixture.h"
 
 #include "KroShare/uIntegerList.h"
-#include "importexport/tests/TestServices.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/events/uCvEvent.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
@@ -145,7 +144,7 @@ TEST_F(Importer, SevenZipOfAnR3302SiteImportsItsDischarge)
 
     // Block A2's limits of every string state, from the limits document.
     TIntegerList inputKeys;
-    TVeltoServerEngine(TestServices()).DeviceInputs().GetDeviceInputIDsForR3300(site, inputKeys, true);
+    TVeltoServerEngine(FServices).DeviceInputs().GetDeviceInputIDsForR3300(site, inputKeys, true);
     bool limitFound = false;
     for (int i = 0; i < inputKeys.Count(); ++i) {
         const auto input = Loaded<TDeviceInput>(inputKeys.Get(i));
@@ -222,7 +221,7 @@ TEST_F(Importer, AnEncryptedSiteStructureImportsItsSiteAndRecords)
         const int site = Sites().at("Sealed");
         EXPECT_EQ(job->GetR3300ID(), site);
         TIntegerList inputKeys;
-        TVeltoServerEngine(TestServices()).DeviceInputs().GetDeviceInputIDsForR3300(site, inputKeys, true);
+        TVeltoServerEngine(FServices).DeviceInputs().GetDeviceInputIDsForR3300(site, inputKeys, true);
         EXPECT_EQ(inputKeys.Count(), 6);
         EXPECT_EQ(Count(&TDeviceInputDataHeader::StaticClass()), 1);
         EXPECT_EQ(Count(&TDeviceInputDataDetail::StaticClass()), 3);

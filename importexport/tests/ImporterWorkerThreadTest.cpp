@@ -1,5 +1,4 @@
 #include "importexport/tests/ImporterFixture.h"
-#include "importexport/tests/TestServices.h"
 #include "importexport/uImporterWorkerThread.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +51,7 @@ TEST_F(ImporterWorkerThread, RepeatedNamesAreNumberedInCompleteAndLogs)
 {
     for (int i = 0; i < 3; ++i) {
         const fs::path file = UploadSiteStructure("Hall.xml", "Hall");
-        TImporterWorkerThread worker(TestServices(), Options(file));
+        TImporterWorkerThread worker(FServices, Options(file));
         EXPECT_EQ(RunToEnd(worker), IMPORTER_SUCCESS) << worker.Error();
         EXPECT_EQ(worker.TotalFileCount(), 1);
         EXPECT_EQ(worker.FileCount(), 1);
@@ -69,7 +68,7 @@ TEST_F(ImporterWorkerThread, FourFilesWeighAQuarterEach)
                                                  {"limits.json", LimitsJson(1)},
                                                  {"notes.txt", "x"},
                                                  {"Four - Yearly.csv", "x"}});
-    TImporterWorkerThread worker(TestServices(), Options(file));
+    TImporterWorkerThread worker(FServices, Options(file));
     EXPECT_EQ(RunToEnd(worker), IMPORTER_SUCCESS) << worker.Error();
     EXPECT_EQ(worker.FileProgressWeight(), 0.25F);
     EXPECT_EQ(worker.TotalFileCount(), 4);
@@ -81,7 +80,7 @@ TEST_F(ImporterWorkerThread, AnArchivePastTheCapFailsAndLeavesNoTemporaryFolder)
 {
     const fs::path file = UploadZip("Zeros.zip", {{"SITE STRUCTURE.xml", std::string(4096, '0')},
                                                   {"zeros.csv", std::string(1 << 20, '0')}});
-    TImporterWorkerThread worker(TestServices(), Options(file, {.MaxEntries = 10, .MaxExpandedBytes = 64 * 1024}));
+    TImporterWorkerThread worker(FServices, Options(file, {.MaxEntries = 10, .MaxExpandedBytes = 64 * 1024}));
     EXPECT_EQ(RunToEnd(worker), IMPORTER_FAILED);
     EXPECT_FALSE(worker.Error().empty());
     EXPECT_EQ(Names(FWorkingFolder), std::vector<std::string>{});

@@ -1,5 +1,4 @@
 #include "importexport/tests/FileImporterFixture.h"
-#include "importexport/tests/TestServices.h"
 #include "importexport/uXMLFileImporter.h"
 
 #include "KroShare/uKroDateTime.h"
@@ -96,7 +95,7 @@ protected:
         TDeviceInputs inputs;
         ImportInputs(inputs, block);
         // An engine of its own, as each import worker has.
-        TVeltoServerEngine engine(TestServices());
+        TVeltoServerEngine engine(FServices);
         TXMLFileImporter importer(engine, LogName);
         importer.ImportFile(FSite, inputs, checkDuplicates, overwrite, file, "Site");
     }
