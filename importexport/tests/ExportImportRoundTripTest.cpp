@@ -93,7 +93,7 @@ protected:
         std::set<std::tuple<int, int, std::string, std::string>> Headers;
         std::set<std::tuple<int, int, long long, float>> Samples;
     };
-    static TSiteData DataOf(int site)
+    TSiteData DataOf(int site)
     {
         TVeltoServerEngine engine(FServices);
         TIntegerList keys;

@@ -43,7 +43,7 @@ TEST_F(ExporterControlJobsTest, ADeleteLeavesAProcessingRequestACancelEndsIt)
     const int site = TwoStringSite("Hall");
     StartExporter();
     PushRequest(site, {0, 6}, FDay, FDayEnd);
-    ASSERT_TRUE(PassUntil([] { return States() == std::vector<int>{ersProcessing}; }));
+    ASSERT_TRUE(PassUntil([&] { return States() == std::vector<int>{ersProcessing}; }));
     const int key = OnlyKey();
     const std::vector<std::string> planned = Names(RequestsFolder(key));
     ASSERT_EQ(planned.size(), 3U);
@@ -78,7 +78,7 @@ TEST_F(ExporterControlJobsTest, ADeleteOfACompleteRequestRemovesItsArchive)
     const int site = TwoStringSite("Hall");
     StartExporter();
     PushRequest(site, {4}, FDay, FDayEnd);
-    ASSERT_TRUE(PassUntil([] { return States() == std::vector<int>{ersComplete}; }));
+    ASSERT_TRUE(PassUntil([&] { return States() == std::vector<int>{ersComplete}; }));
     const int key = OnlyKey();
     ASSERT_EQ(Names(FExporter->CompleteFolder()), std::vector<std::string>{"Hall - 09-Mar-24 - 1.7z"});
 
@@ -182,7 +182,7 @@ TEST_F(ExporterControlJobsTest, AlarmsOverThreeDaysFollowEachStringsRecordings)
     AddHeader(first, EncodeDateTime(2024, 3, 6, 12, 0, 0, 0), "d");
     StartExporter();
     PushRequest(site, {3}, start, FDayEnd);
-    ASSERT_TRUE(PassUntil([] { return States() == std::vector<int>{ersProcessing}; }));
+    ASSERT_TRUE(PassUntil([&] { return States() == std::vector<int>{ersProcessing}; }));
 
     const int key = OnlyKey();
     // Start times come back from the database to the millisecond.

@@ -107,7 +107,7 @@ protected:
     }
 
     // A client's export of the site's strings 1 and 2, as the server queues it.
-    static void PushRequest(int site, const std::vector<int> &types, TDateTime start, TDateTime end)
+    void PushRequest(int site, const std::vector<int> &types, TDateTime start, TDateTime end)
     {
         TIntegerList strings, typeList;
         strings.Add(1);
@@ -122,7 +122,7 @@ protected:
     std::filesystem::path RequestFolder(int key) const { return FExporter->WorkingFolder() / std::to_string(key); }
     std::filesystem::path RequestsFolder(int key) const { return RequestFolder(key) / "Requests"; }
 
-    static std::vector<std::unique_ptr<TExportRequest>> Requests()
+    std::vector<std::unique_ptr<TExportRequest>> Requests()
     {
         TVeltoServerEngine engine(FServices);
         std::vector<std::unique_ptr<TExportRequest>> requests;
@@ -141,7 +141,7 @@ protected:
         return requests;
     }
 
-    static std::vector<int> States()
+    std::vector<int> States()
     {
         std::vector<int> states;
         for (const auto &request : Requests())

@@ -33,7 +33,7 @@ TEST_F(ExporterMendsTest, AFailedDetailFailsTheRequestWhatWasWrittenIsPacked)
     AddHeader(AddInput(site, 1, 1, 0, 3), EncodeDateTime(2024, 3, 9, 8, 30, 15, 0), "d");
     StartExporter();
     PushRequest(site, {4}, FDay, FDayEnd);
-    ASSERT_TRUE(PassUntil([] { return !Requests().empty(); }));
+    ASSERT_TRUE(PassUntil([&] { return !Requests().empty(); }));
     const int key = LastKey();
     // A folder where the discharge's file goes, and a detail that does not read.
     fs::create_directories(RequestFolder(key) / "Exports" / "Hall - [Discharge][String 1][09-Mar-24][08.30.15][0s].xml");
@@ -59,7 +59,7 @@ TEST_F(ExporterMendsTest, AFailedControlJobIsLoggedAndItsRequestFails)
         .Jobs()
         .PushExportControl(0, {"[ExportRequest]", "MonitorId=" + std::to_string(site), "StringNumbers=1", "Types=4",
                                "Start=yesterday", "End=45360", "Formats=xml"});
-    ASSERT_TRUE(PassUntil([] { return !Requests().empty(); }));
+    ASSERT_TRUE(PassUntil([&] { return !Requests().empty(); }));
     for (int i = 0; i < 3; ++i)
         FExporter->TimerCallback();
     const std::unique_ptr<TExportRequest> request = std::move(Requests().front());
@@ -78,7 +78,7 @@ TEST_F(ExporterMendsTest, ARestartKeepsPlannedRequestsAndFailsInterruptedOnes)
     const int site = Site("Hall");
     StartExporter();
     PushRequest(site, {4}, FDay, FDayEnd);
-    ASSERT_TRUE(PassUntil([] { return States() == std::vector<int>{ersProcessing}; }));
+    ASSERT_TRUE(PassUntil([&] { return States() == std::vector<int>{ersProcessing}; }));
     const int interrupted = LastKey();
     PushRequest(site, {4}, FDay - 1, FDay - 1);
     FExporter->TimerCallback();
@@ -112,7 +112,7 @@ TEST_F(ExporterMendsTest, TwoExportsOfOnePeriodKeepTwoArchives)
     StartExporter();
     PushRequest(site, {4}, FDay, FDayEnd);
     PushRequest(site, {4}, FDay, FDayEnd);
-    ASSERT_TRUE(PassUntil([] { return States() == std::vector<int>{ersComplete, ersComplete}; }));
+    ASSERT_TRUE(PassUntil([&] { return States() == std::vector<int>{ersComplete, ersComplete}; }));
     const auto requests = Requests();
     EXPECT_EQ(requests[0]->GetArchiveName(), "Hall - 09-Mar-24 - 1.7z");
     EXPECT_EQ(requests[1]->GetArchiveName(), "Hall - 09-Mar-24 - 2.7z");
@@ -120,7 +120,7 @@ TEST_F(ExporterMendsTest, TwoExportsOfOnePeriodKeepTwoArchives)
               (std::vector<std::string>{"Hall - 09-Mar-24 - 1.7z", "Hall - 09-Mar-24 - 2.7z"}));
 
     TVeltoServerEngine(FServices).Jobs().PushExportControlDelete(requests[0]->GetExportRequestID());
-    ASSERT_TRUE(PassUntil([] { return States() == std::vector<int>{ersDeleted, ersComplete}; }));
+    ASSERT_TRUE(PassUntil([&] { return States() == std::vector<int>{ersDeleted, ersComplete}; }));
     EXPECT_EQ(Names(FExporter->CompleteFolder()), std::vector<std::string>{"Hall - 09-Mar-24 - 2.7z"});
 }
 
@@ -169,7 +169,7 @@ TEST_F(ExporterMendsTest, SiteNamesCannotLeadOutOfTheirFolders)
     StartExporter();
     for (const int site : sites)
         PushRequest(site, {4}, FDay, FDayEnd);
-    ASSERT_TRUE(PassUntil([] { return States() == std::vector<int>{ersComplete, ersComplete}; }));
+    ASSERT_TRUE(PassUntil([&] { return States() == std::vector<int>{ersComplete, ersComplete}; }));
     EXPECT_EQ(Names(FExporter->CompleteFolder()),
               (std::vector<std::string>{".. - 09-Mar-24 - 1.7z", "Up_Hall - 09-Mar-24 - 1.7z"}));
     EXPECT_EQ(Extracted(FExporter->CompleteFolder() / "Up_Hall - 09-Mar-24 - 1.7z"),
@@ -179,7 +179,7 @@ TEST_F(ExporterMendsTest, SiteNamesCannotLeadOutOfTheirFolders)
 
     // The same names as per-site folders of the automatic exports.
     FExporter->AddTestExportJob();
-    ASSERT_TRUE(PassUntil([] { return States().size() == 4 && Settled(); }));
+    ASSERT_TRUE(PassUntil([&] { return States().size() == 4 && Settled(); }));
     EXPECT_EQ(States(), (std::vector<int>{ersComplete, ersComplete, ersComplete, ersComplete}));
     EXPECT_EQ(Names(FExporter->DirectExportFolder()), (std::vector<std::string>{"Up_Hall", "__"}));
     EXPECT_EQ(Names(FExporter->DirectExportFolder() / "__"),

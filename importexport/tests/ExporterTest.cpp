@@ -13,7 +13,7 @@ TEST_F(ExporterTest, WithoutWorkersARequestStaysProcessingWithItsDetailsPlanned)
     const int site = TwoStringSite("Hall");
     StartExporter();
     PushRequest(site, {0, 6}, FDay, FDayEnd);
-    ASSERT_TRUE(PassUntil([] { return States() == std::vector<int>{ersProcessing}; }));
+    ASSERT_TRUE(PassUntil([&] { return States() == std::vector<int>{ersProcessing}; }));
     for (int i = 0; i < 5; ++i)
         FExporter->TimerCallback();
     EXPECT_EQ(States(), std::vector<int>{ersProcessing});
@@ -37,7 +37,7 @@ TEST_F(ExporterTest, AClientRequestIsPackedIntoTheCompleteFolder)
     const int site = TwoStringSite("Hall");
     StartExporter();
     PushRequest(site, {0, 4, 6}, FDay, FDayEnd);
-    ASSERT_TRUE(PassUntil([] { return States() == std::vector<int>{ersComplete}; })) << ::testing::PrintToString(States());
+    ASSERT_TRUE(PassUntil([&] { return States() == std::vector<int>{ersComplete}; })) << ::testing::PrintToString(States());
     const std::string archiveName = "Hall - 09-Mar-24 - 1.7z";
     EXPECT_EQ(Names(FExporter->CompleteFolder()), std::vector<std::string>{archiveName});
     const std::unique_ptr<TExportRequest> request = std::move(Requests().front());

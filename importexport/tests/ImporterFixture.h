@@ -109,12 +109,12 @@ protected:
         return job->GetImportJobID();
     }
 
-    static std::unique_ptr<TImportJob> Job(int key)
+    std::unique_ptr<TImportJob> Job(int key)
     {
         return TVeltoServerEngine(FServices).Jobs().GetImportJob(key);
     }
 
-    static std::vector<int> JobStates(const std::vector<int> &keys)
+    std::vector<int> JobStates(const std::vector<int> &keys)
     {
         std::vector<int> states;
         for (const int key : keys)

@@ -450,7 +450,8 @@ TEST_F(DischargeData, AFailedLoadNamesTheControllerAndTheCause)
 
 TEST(DischargeStrings, TheStringsToGetComeFromTheCommaSeparatedText)
 {
-    TDischargeData data(Services());
+    const TServerServices services(ServerParameters());
+    TDischargeData data(services);
     data.StringsToGet().Add(9);
     data.SetStringsToGet("1, 3,4");
     EXPECT_EQ(data.StringsToGet().GetCommaDelimited(), "1,3,4");
