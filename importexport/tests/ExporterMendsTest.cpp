@@ -6,7 +6,7 @@ namespace {
 
 class ExporterMendsTest : public ExporterFixture {
 protected:
-    static bool Settled()
+    bool Settled()
     {
         const std::vector<int> states = States();
         return !states.empty() && std::ranges::none_of(states, [](int state) {
@@ -14,7 +14,7 @@ protected:
         });
     }
 
-    static std::unique_ptr<TExportRequest> Request(int key)
+    std::unique_ptr<TExportRequest> Request(int key)
     {
         for (auto &request : Requests())
             if (request->GetExportRequestID() == key)
