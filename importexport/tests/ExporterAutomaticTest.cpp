@@ -50,20 +50,20 @@ protected:
     }
 
     // The requests with keys above `after`.
-    static std::vector<std::unique_ptr<TExportRequest>> RequestsAfter(int after)
+    std::vector<std::unique_ptr<TExportRequest>> RequestsAfter(int after)
     {
         std::vector<std::unique_ptr<TExportRequest>> requests = Requests();
         std::erase_if(requests, [after](const auto &request) { return request->GetExportRequestID() <= after; });
         return requests;
     }
 
-    static int LastRequestKey()
+    int LastRequestKey()
     {
         const auto requests = Requests();
         return requests.empty() ? 0 : requests.back()->GetExportRequestID();
     }
 
-    static bool AllComplete()
+    bool AllComplete()
     {
         const std::vector<int> states = States();
         return !states.empty() && std::ranges::all_of(states, [](int state) { return state == ersComplete; });
@@ -136,7 +136,7 @@ TEST_F(ExporterAutomatic, ADayChangeAndTheTriggerEachExportEverySiteButR3300s)
     Forget(gone);
     // Every request due.
     FClock.Advance(4min);
-    ASSERT_TRUE(PassUntil(AllComplete)) << ::testing::PrintToString(States());
+    ASSERT_TRUE(PassUntil([&] { return AllComplete(); })) << ::testing::PrintToString(States());
     EXPECT_EQ(Downloads(),
               (std::map<std::string, std::vector<std::string>>{
                   {"Bay_ 2", {"Bay: 2 - [CommStats][10-Mar-24].xml"}},
@@ -253,7 +253,7 @@ TEST_F(ExporterAutomatic, TheDumpTriggerDumpsEverySiteWithData)
                                               {discharge, hall, 1, Discharges, "csv"},
                                               {charge, hall, 1, Charges, "csv"}}));
     }
-    ASSERT_TRUE(PassUntil(AllComplete)) << ::testing::PrintToString(States());
+    ASSERT_TRUE(PassUntil([&] { return AllComplete(); })) << ::testing::PrintToString(States());
     EXPECT_EQ(Downloads(), (std::map<std::string, std::vector<std::string>>{
                                {"Hall",
                                 {"Hall - [Alarms].xml", "Hall - [Charge][String 1][08-Mar-24][12.00.00][0s].csv",

@@ -8,14 +8,14 @@ namespace {
 class ExporterControlJobsTest : public ExporterFixture {
 protected:
     // The one request's key once the control job made it.
-    static int OnlyKey()
+    int OnlyKey()
     {
         const auto requests = Requests();
         EXPECT_EQ(requests.size(), 1U);
         return requests.empty() ? -1 : requests.front()->GetExportRequestID();
     }
 
-    static std::unique_ptr<TExportRequest> Request(int key)
+    std::unique_ptr<TExportRequest> Request(int key)
     {
         for (auto &request : Requests())
             if (request->GetExportRequestID() == key)

@@ -22,7 +22,7 @@ protected:
         return nullptr;
     }
 
-    static int LastKey() { return Requests().back()->GetExportRequestID(); }
+    int LastKey() { return Requests().back()->GetExportRequestID(); }
 };
 
 // A detail that fails to write and one that cannot be handed over fail the
@@ -39,7 +39,7 @@ TEST_F(ExporterMendsTest, AFailedDetailFailsTheRequestWhatWasWrittenIsPacked)
     fs::create_directories(RequestFolder(key) / "Exports" / "Hall - [Discharge][String 1][09-Mar-24][08.30.15][0s].xml");
     WriteWholeFile(RequestsFolder(key) / "Detail3.ini", "[Detail]\nTimestamp=soon\n");
 
-    ASSERT_TRUE(PassUntil(Settled));
+    ASSERT_TRUE(PassUntil([&] { return Settled(); }));
     EXPECT_EQ(States(), std::vector<int>{ersFailed});
     const fs::path archive = FExporter->CompleteFolder() / "Hall - 09-Mar-24 - 1.7z";
     ASSERT_TRUE(fs::exists(archive));
@@ -97,7 +97,7 @@ TEST_F(ExporterMendsTest, ARestartKeepsPlannedRequestsAndFailsInterruptedOnes)
     EXPECT_EQ(failed->GetExportState(), ersFailed);
     EXPECT_EQ(failed->GetExportDescription(), "Interrupted");
 
-    ASSERT_TRUE(PassUntil(Settled));
+    ASSERT_TRUE(PassUntil([&] { return Settled(); }));
     EXPECT_EQ(Request(planned)->GetExportState(), ersComplete);
     EXPECT_EQ(Extracted(FExporter->CompleteFolder() / "Hall - 08-Mar-24 - 1.7z"),
               std::vector<std::string>{"Hall - [CommStats][08-Mar-24].xml"});

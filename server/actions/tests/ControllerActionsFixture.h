@@ -122,7 +122,7 @@ protected:
 
     // The string-voltage input of each string, stored and in the store;
     // answers their keys.
-    static std::vector<int> AddStrings(int r3300Id, const std::vector<int> &strings)
+    std::vector<int> AddStrings(int r3300Id, const std::vector<int> &strings)
     {
         std::vector<int> keys;
         for (const int string : strings)
@@ -153,7 +153,7 @@ protected:
 
     // The jobs the job manager lists, sorted, once it has taken in every
     // request made before the call.
-    static std::vector<TActionJob> Jobs()
+    std::vector<TActionJob> Jobs()
     {
         std::vector<TActionJob> jobs = ListedJobs([](const TCvMemoryDownloadQueueItem &job) {
             return TActionJob{job.GetR3300ID(), job.GetMonoblockStringIndex(), job.GetDownloadType(),

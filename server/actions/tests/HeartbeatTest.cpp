@@ -1,5 +1,6 @@
 #include "server/controllers/tests/R3300RegistryFixture.h"
 #include "server/engine/tests/OwnSettings.h"
+#include "server/state/uCommStatMgr.h"
 #include "server/actions/uCvActionHeartbeat.h"
 #include "server/actions/uCvActionParams.h"
 #include "server/actions/uCvActionQueue.h"

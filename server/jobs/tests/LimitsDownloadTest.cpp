@@ -704,8 +704,7 @@ TEST_F(LimitsDownloads, TheForcedLimitsUpdateBringsEveryStringTheControllersLimi
     jobs.SetActive(true);
     ASSERT_TRUE(WaitFor([&] { return jobs.Active(); }));
 
-    const TServerServices services(ServerParameters());
-    TCvActionQueue queue(services);
+    TCvActionQueue queue(FServices);
     queue.AddActionToQueue("ACTION_FORCE_MONOBLOCK_LIMITS_UPDATE", false, std::to_string(FR3300) + ",0");
     TCvMemoryDownloadQueueItems listed;
     ASSERT_TRUE(WaitFor(

@@ -68,7 +68,7 @@ protected:
         return {r3300, connectionInfo};
     }
 
-    static bool Known(int r3300Id)
+    bool Known(int r3300Id)
     {
         auto record = TCvR3300::Create();
         record->EndUpdate();
