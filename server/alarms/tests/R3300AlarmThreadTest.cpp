@@ -68,7 +68,7 @@ std::string Modes(const TCvEvent &event)
 // clock standing still until a test moves it.
 class R3300AlarmThreadBase : public R3300ProceduresTest, protected EngineJobManager {
 protected:
-    R3300AlarmThreadBase()
+    R3300AlarmThreadBase() : EngineJobManager(FServices)
     {
         Identify(LaterHardware, CurrentSoftware);
         FSavedEmail = ServerParameters().Email;
@@ -81,8 +81,8 @@ protected:
     }
     ~R3300AlarmThreadBase() override
     {
-        TCvAlarmMgr::CloseSingleton();
-        TStatusCache::CloseSingleton();
+        // The manager reads the test's parameters until it is closed.
+        FServices.CloseAlarms();
         ServerParameters().Email = FSavedEmail;
         ServerParameters().ProgramFolder = FSavedProgramFolder;
     }
@@ -98,7 +98,7 @@ protected:
         parameters.AutoClear.AutoClearPendingInterval = 60;
         parameters.AutoClear.AutoClearCheckDeletedSitesInterval = 60;
         parameters.AutoClearMethods.fill(acmIgnore);
-        TCvAlarmMgr::Configure(AlarmMgrOptions(parameters));
+        FServices.ConfigureAlarms(AlarmMgrOptions(parameters));
         TCvAlarmMgr &manager = FServices.Alarms();
         manager.StartWorkerThreads(2);
         return manager;
@@ -206,8 +206,6 @@ protected:
     TLogCapture FLog;
     TServerParameters FParameters; // the manager's, which reads its LOGGING live
     TTempFolder FFolder;
-    // Over the settings the test changes for the drop files.
-    const TServerServices FServices{ServerParameters()};
     TGlobalDataCache FDataCache;
     TVeltoServerEngine FEngine{FDataCache, FServices};
     TBusRecorder FBus;
@@ -584,7 +582,7 @@ TEST_F(R3300AlarmThread, AChargeDetailPublishesTwiceAndAsksForTheDischargeMemori
     FSimulator.SetStringConfig(247, 2, 25, 48);
     for (int string : {1, 2})
         FSimulator.SetCapacityMemories(247, string, {{.TriggerId = 4, .Start = "2024-03-01 10:00:00"}});
-    const auto discharges = [] {
+    const auto discharges = [this] {
         return ListedJobs([](const TCvMemoryDownloadQueueItem &job) {
             return std::to_string(job.GetMonoblockStringIndex()) + ":" + std::to_string(job.GetDownloadType());
         });

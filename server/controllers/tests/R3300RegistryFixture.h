@@ -14,20 +14,12 @@
 
 #include <string>
 
-// A scratch database of the whole schema and a registry over it, made
-// afresh for each test.
+// A scratch database of the whole schema and the test's own services, whose
+// registry is made over it on first request.
 class R3300Registry : public EngineDatabase {
 protected:
-    R3300Registry() { TCvR3300Mgr::FreeSingleton(); }
-    ~R3300Registry() override { TCvR3300Mgr::FreeSingleton(); }
-
-    // The services over the process's settings.
-    static const TServerServices &Services()
-    {
-        static const TServerServices services(ServerParameters());
-        return services;
-    }
-    static TCvR3300Mgr &Registry() { return Services().Controllers(); }
+    TServerServices &Services() { return FServices; }
+    TCvR3300Mgr &Registry() { return FServices.Controllers(); }
 
     // A stored socket settings record of the model; answers its key.
     static int AddSocket(const std::string &host, bool enabled = true, int monitorType = 1)
@@ -55,4 +47,8 @@ protected:
     {
         TCVLocalMessage::SendMessage(message, std::to_string(key));
     }
+
+    // The test's services over the process's settings, before everything
+    // that borrows them, after the database their links use.
+    TServerServices FServices{ServerParameters()};
 };

@@ -36,7 +36,6 @@ protected:
         ServerParameters().Email.EmailDropFolder = (FFolder / "Drop").string();
         ServerParameters().Email.EmailPerSite = false;
         ServerParameters().ProgramFolder = FFolder.Path().string() + "/";
-        TCvR3300Mgr::FreeSingleton();
         FSite = Stored<TCvR3300>([](TCvR3300 &r3300) {
             r3300.SetSiteName("North");
             r3300.SetMonitorType(1);
@@ -50,7 +49,6 @@ protected:
 
     ~EngineNotifications() override
     {
-        TCvR3300Mgr::FreeSingleton();
         ServerParameters().Email = FSaved;
         ServerParameters().ProgramFolder = FSavedProgramFolder;
     }
