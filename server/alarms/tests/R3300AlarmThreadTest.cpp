@@ -14,6 +14,7 @@
 #include "server/controllers/r3300/uCvR3300ConnectionMgr.h"
 #include "server/engine/tests/ControllerServicesFixture.h"
 #include "server/engine/tests/EngineOperations.h"
+#include "server/engine/tests/OwnSettings.h"
 #include "server/engine/tests/StoredEvents.h"
 #include "server/settings/uServerParameters.h"
 #include "server/settings/uServerServices.h"
@@ -66,16 +67,14 @@ std::string Modes(const TCvEvent &event)
 // A simulated R3300 (FR3300) with two alarm details ready, drop files in a
 // folder of the test's, the bus's messages, the log, and the foundation's
 // clock standing still until a test moves it.
-class R3300AlarmThreadBase : public R3300ProceduresTest, protected EngineJobManager {
+class R3300AlarmThreadBase : protected OwnSettings, public R3300ProceduresTest, protected EngineJobManager {
 protected:
-    R3300AlarmThreadBase() : EngineJobManager(FServices)
+    R3300AlarmThreadBase() : R3300ProceduresTest(FSettings), EngineJobManager(FServices)
     {
         Identify(LaterHardware, CurrentSoftware);
-        FSavedEmail = ServerParameters().Email;
-        FSavedProgramFolder = ServerParameters().ProgramFolder;
-        ServerParameters().Email.EmailDropFolder = (FFolder / "Drop").string();
-        ServerParameters().Email.EmailPerSite = false;
-        ServerParameters().ProgramFolder = FFolder.Path().string() + "/";
+        FSettings.Email.EmailDropFolder = (FFolder / "Drop").string();
+        FSettings.Email.EmailPerSite = false;
+        FSettings.ProgramFolder = FFolder.Path().string() + "/";
         FSimulator.SetAlarmDetail(247, 3, Temperature);
         FSimulator.SetAlarmDetail(247, 7, FloatCurrent);
     }
@@ -83,8 +82,6 @@ protected:
     {
         // The manager reads the test's parameters until it is closed.
         FServices.CloseAlarms();
-        ServerParameters().Email = FSavedEmail;
-        ServerParameters().ProgramFolder = FSavedProgramFolder;
     }
 
     // The running server's alarm manager with its workers, and its R3300
@@ -209,8 +206,6 @@ protected:
     TGlobalDataCache FDataCache;
     TVeltoServerEngine FEngine{FDataCache, FServices};
     TBusRecorder FBus;
-    TServerParameters::TEmail FSavedEmail;
-    std::string FSavedProgramFolder;
 };
 
 // The thread over a job list and caches of the test's, with one worker;

@@ -18,7 +18,8 @@
 // procedures find them in the server.
 class R3300ProceduresTest : public R3300Registry {
 protected:
-    R3300ProceduresTest()
+    // `settings` must outlive the fixture.
+    explicit R3300ProceduresTest(const TServerParameters &settings = ServerParameters()) : R3300Registry(settings)
     {
         RegisterModBTransports();
         FLink = Stored<TConnectionInfoSocket>([&](TConnectionInfoSocket &info) {

@@ -14,10 +14,14 @@
 
 #include <string>
 
-// A scratch database of the whole schema and the test's own services, whose
-// registry is made over it on first request.
+// A scratch database of the whole schema and the test's own services (over
+// the process's settings or those given), whose registry is made over it on
+// first request.
 class R3300Registry : public EngineDatabase {
 protected:
+    // `settings` must outlive the fixture.
+    explicit R3300Registry(const TServerParameters &settings = ServerParameters()) : FServices(settings) {}
+
     TServerServices &Services() { return FServices; }
     TCvR3300Mgr &Registry() { return FServices.Controllers(); }
 
@@ -48,7 +52,7 @@ protected:
         TCVLocalMessage::SendMessage(message, std::to_string(key));
     }
 
-    // The test's services over the process's settings, before everything
-    // that borrows them, after the database their links use.
-    TServerServices FServices{ServerParameters()};
+    // The test's services, before everything that borrows them, after the
+    // database their links use.
+    TServerServices FServices;
 };
