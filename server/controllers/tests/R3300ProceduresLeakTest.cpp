@@ -67,188 +67,193 @@ TIntegerList Strings()
 // on the controller the firmware of the fixture describes.
 const TProcedure Procedures[] = {
     {"GetVersionInfo", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          std::vector<std::string> lines;
          TR3300Procedures::GetVersionInfo(services, id, lines);
      }},
-    {"BbusVersion", TSwallows::Nothing, [](const TServerServices &services, int id) { TR3300Procedures::BbusVersion(services, id); }},
+    {"BbusVersion", TSwallows::Nothing, [](auto &services, int id) { TR3300Procedures::BbusVersion(services, id); }},
     {"HasImpedanceMeasurements", TSwallows::Nothing,
-     [](const TServerServices &services, int id) { TR3300Procedures::HasImpedanceMeasurements(services, id); }},
-    {"GetMaintenanceFlag", TSwallows::Nothing, [](const TServerServices &services, int id) { TR3300Procedures::GetMaintenanceFlag(services, id); },
+     [](auto &services, int id) { TR3300Procedures::HasImpedanceMeasurements(services, id); }},
+    {"GetMaintenanceFlag", TSwallows::Nothing,
+     [](auto &services, int id) { TR3300Procedures::GetMaintenanceFlag(services, id); },
      true},
     {"GetSitename", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          std::string name;
          TR3300Procedures::GetSitename(services, id, name);
      }},
     {"UpdateSitename", TSwallows::Everything,
-     [](const TServerServices &services, int id) { TR3300Procedures::UpdateSitename(services, id, "North"); }},
-    {"SaveR3300Cfg", TSwallows::Nothing, [](const TServerServices &services, int id) { TR3300Procedures::SaveR3300Cfg(services, id); }, true},
+     [](auto &services, int id) { TR3300Procedures::UpdateSitename(services, id, "North"); }},
+    {"SaveR3300Cfg", TSwallows::Nothing,
+     [](auto &services, int id) { TR3300Procedures::SaveR3300Cfg(services, id); }, true},
     {"CheckAllStringsAreFloat", TSwallows::Nothing,
-     [](const TServerServices &services, int id) { TR3300Procedures::CheckAllStringsAreFloat(services, id); }},
+     [](auto &services, int id) { TR3300Procedures::CheckAllStringsAreFloat(services, id); }},
     {"GetConfiguredStrings", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          TR3300MBStringList strings;
          TR3300Procedures::GetConfiguredStrings(services, id, strings);
      }},
-    {"GetTime", TSwallows::Nothing, [](const TServerServices &services, int id) { TR3300Procedures::GetTime(services, id); }},
-    {"SetTime", TSwallows::Nothing, [](const TServerServices &services, int id) { TR3300Procedures::SetTime(services, id, TDateTime{45000}); }},
+    {"GetTime", TSwallows::Nothing, [](auto &services, int id) { TR3300Procedures::GetTime(services, id); }},
+    {"SetTime", TSwallows::Nothing,
+     [](auto &services, int id) { TR3300Procedures::SetTime(services, id, TDateTime{45000}); }},
     {"GetNofiticationConfig", TSwallows::Nothing,
-     [](const TServerServices &services, int id) { TR3300Procedures::GetNofiticationConfig(services, id); }},
+     [](auto &services, int id) { TR3300Procedures::GetNofiticationConfig(services, id); }},
     {"SetNofiticationConfig", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          TR3300Procedures::SetNofiticationConfig(services, id, {true, false});
      }},
     {"GetStringVoltageLimits", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          TR3300StrVLimit limits;
          TR3300Procedures::GetStringVoltageLimits(services, id, 1, limits);
      }},
     {"GetStringCurrentLimits", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          TR3300StrILimit limits;
          TR3300Procedures::GetStringCurrentLimits(services, id, 1, limits);
      }},
     {"GetStringTempLimits", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          TR3300InputLimit limits;
          TR3300Procedures::GetStringTempLimits(services, id, 1, limits);
      }},
     {"GetSiteLimits", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          TStringLimits limits;
          TR3300Procedures::GetSiteLimits(services, id, Strings(), limits);
      }},
     {"GetMBLimitsTable", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          TMBLimitsTable table;
          TR3300Procedures::GetMBLimitsTable(services, id, table);
      }},
     {"GetMonoblockLimits", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          TR3300InputLimit limit;
          TR3300Procedures::GetMonoblockLimits(services, id, 1, 2, TMBLimitsTable{}, limit);
      }},
     {"GetMBConfigurationEx", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          TMBConfig config;
          TR3300Procedures::GetMBConfigurationEx(services, id, 1, config);
      }},
     {"GetImpedanceTableLimits", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          TIntegerItems items;
          TR3300Procedures::GetImpedanceTableLimits(services, id, items);
      }},
-    {"GetStringModeEnum", TSwallows::Nothing, [](const TServerServices &services, int id) { TR3300Procedures::GetStringModeEnum(services, id, 1); }},
+    {"GetStringModeEnum", TSwallows::Nothing,
+     [](auto &services, int id) { TR3300Procedures::GetStringModeEnum(services, id, 1); }},
     {"GetStringMode", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          std::string text;
          TR3300Procedures::GetStringMode(services, id, 1, text);
      }},
     {"GetStringRTData", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          TStringRTDatas records;
          TR3300Procedures::GetStringRTData(services, id, Strings(), records);
      }},
     {"GetStringRTDataWithoutStates", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          TStringRTDatas records;
          TR3300Procedures::GetStringRTDataWithoutStates(services, id, Strings(), records);
      }},
     {"GetStringRTData of one record", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          const std::unique_ptr<TStringRTData> record = TStringRTData::Create();
          record->SetStringNum(1);
          record->EndUpdate();
          TR3300Procedures::GetStringRTData(services, id, *record);
      }},
     {"GetRealTimeDataPointsForStrings", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          TDeviceInputs inputs;
          TDataPoints points;
          TR3300Procedures::GetRealTimeDataPointsForStrings(services, id, Strings(), inputs, points);
      }},
     {"GetMBRTData", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          TMonoblockRTDatas records;
          TR3300Procedures::GetMBRTData(services, id, 1, records);
      }},
     {"GetMBRealTimeRegister", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          std::array<std::uint16_t, TCvR3kMBRealTime::RegisterCount> registers{};
          TR3300Procedures::GetMBRealTimeRegister(services, id, 1, 0, Strings(), registers, false);
      }},
     {"GetDetectedModules", TSwallows::RequestErrors,
-     [](const TServerServices &services, int id) { TR3300Procedures::GetDetectedModules(services, id, 247, 1, 1, 4); }, true},
+     [](auto &services, int id) { TR3300Procedures::GetDetectedModules(services, id, 247, 1, 1, 4); }, true},
     {"GetModuleMappingInfoes", TSwallows::RequestErrors,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          TModuleMappingInfoes infoes;
          TR3300Procedures::GetModuleMappingInfoes(services, id, 247, 1, 1, 4, infoes);
      }},
     {"GetAlarmStatusIds", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          TIntegerList list;
          TR3300Procedures::GetAlarmStatusIds(services, id, list);
      },
      true},
     {"GetAlarmDetailsById", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          const std::unique_ptr<TMonitorAlarmDetail> detail = TMonitorAlarmDetail::Create();
          detail->EndUpdate();
          TR3300Procedures::GetAlarmDetailsById(services, id, 3, *detail);
      }},
     {"ClearAlarmByIndex", TSwallows::NoConnection,
-     [](const TServerServices &services, int id) { TR3300Procedures::ClearAlarmByIndex(services, id, 3); }, true},
+     [](auto &services, int id) { TR3300Procedures::ClearAlarmByIndex(services, id, 3); }, true},
     {"GetOnlineMonitors", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          TIntegerList list;
          TR3300Procedures::GetOnlineMonitors(services, id, list);
      }},
     {"GetInputs", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          TInputStates states;
          TR3300Procedures::GetInputs(services, id, states);
      }},
     {"GetInputConfiguration", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          TInputConfigurations configurations;
          TR3300Procedures::GetInputConfiguration(services, id, 2, configurations);
      }},
     {"ReadInputDescription", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          std::string text;
          TR3300Procedures::ReadInputDescription(services, id, 2, text);
      }},
     {"GetInternalMemoryInfo", TSwallows::Nothing,
-     [](const TServerServices &services, int id) { TR3300Procedures::GetInternalMemoryInfo(services, id, 1, MT_Recharge, 0); }},
+     [](auto &services, int id) { TR3300Procedures::GetInternalMemoryInfo(services, id, 1, MT_Recharge, 0); }},
     {"GetMemoryState", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          TMemoryInfo info;
          TR3300Procedures::GetMemoryState(services, id, 1, 0, 0, info);
      }},
     {"GetCapacityMemoryTrigIDs", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          TIntegerList list;
          TR3300Procedures::GetCapacityMemoryTrigIDs(services, id, 1, list, true);
      }},
     {"GetCapacityMemoryHeaders", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          TDeviceInputDataHeaders headers;
          TR3300Procedures::GetCapacityMemoryHeaders(services, *StringInput(id), headers);
      }},
     {"GetChargeMemoryHeader", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          TDeviceInputDataHeaders headers;
          TR3300Procedures::GetChargeMemoryHeader(services, *StringInput(id), headers);
      }},
-    {"DeleteMemory", TSwallows::Everything, [](const TServerServices &services, int id) { TR3300Procedures::DeleteMemory(services, id, 2, 1, 0); },
+    {"DeleteMemory", TSwallows::Everything,
+     [](auto &services, int id) { TR3300Procedures::DeleteMemory(services, id, 2, 1, 0); },
      true},
     {"ForceImpedance of a monoblock", TSwallows::Nothing,
-     [](const TServerServices &services, int id) { TR3300Procedures::ForceImpedance(services, id, 1, 1); }},
+     [](auto &services, int id) { TR3300Procedures::ForceImpedance(services, id, 1, 1); }},
     {"ForceImpedance of a string", TSwallows::Nothing,
-     [](const TServerServices &services, int id) { TR3300Procedures::ForceImpedance(services, id, 1, 2); }},
+     [](auto &services, int id) { TR3300Procedures::ForceImpedance(services, id, 1, 2); }},
     {"ReadImpedanceTime", TSwallows::Nothing,
-     [](const TServerServices &services, int id) {
+     [](auto &services, int id) {
          TDateTime time;
          float temperature = 0;
          TR3300Procedures::ReadImpedanceTime(services, id, 1, time, temperature);

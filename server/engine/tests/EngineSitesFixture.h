@@ -28,7 +28,8 @@
 // controllers the tests store.
 class EngineSites : protected OwnSettings, public EngineDataDatabase, protected EngineControllerServices {
 protected:
-    EngineSites() : EngineDataDatabase(TScratchDatabase::TKind::Embedded, FSettings), EngineControllerServices(FServices)
+    EngineSites()
+        : EngineDataDatabase(TScratchDatabase::TKind::Embedded, FSettings), EngineControllerServices(FServices)
     {
         TRecordedActions::Register({"ACTION_GET_MONITOR_FIRMWARE_VERSION", "ACTION_CHECK_CONNECTIONS",
                                     "ACTION_START_DOWNLOADS", "ACTION_DISABLE_MONITOR_NOTIFICATION"});
