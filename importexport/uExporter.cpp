@@ -163,7 +163,8 @@ private:
     // The engines work with the server's built-in settings: the service
     // reads only its own keys of the server's file.
     const TServerParameters FServerSettings{};
-    const TServerServices FServices{FServerSettings};
+    // Its stores are closed by the release, before the settings go.
+    TServerServices FServices{FServerSettings};
     std::string FArchivePassword;
     std::unique_ptr<TKrLoggingThread> FLogWriter;
     std::unique_ptr<TVeltoServerEngine> FEngine;
@@ -298,7 +299,7 @@ void TExporter::TImpl::Release() noexcept
         if (FStoresMade) {
             if (DBAccessInitialized())
                 FinalizeDBAccess();
-            TAltOODBConnectionMgr::FreeSingleton();
+            FServices.CloseDatabase();
         }
         FStoresMade = false;
     } catch (const std::exception &e) {

@@ -90,7 +90,8 @@ private:
     // The engines work with the server's built-in settings: the service
     // reads only its own keys of the server's file.
     const TServerParameters FServerSettings{};
-    const TServerServices FServices{FServerSettings};
+    // Its stores are closed by the release, before the settings go.
+    TServerServices FServices{FServerSettings};
     std::string FZipPassword;
     TSiteXmlFileCipher FXmlCipher;
     std::unique_ptr<TKrLoggingThread> FLogWriter;
@@ -198,10 +199,10 @@ void TImporter::TImpl::Release() noexcept
             ItemAccessPool().UnLock();
         FAccessHeld = false;
         if (FStoresMade) {
-            TDeviceInputControl::CloseSingleton();
+            FServices.CloseDeviceInputs();
             if (DBAccessInitialized())
                 FinalizeDBAccess();
-            TAltOODBConnectionMgr::FreeSingleton();
+            FServices.CloseDatabase();
         }
         FStoresMade = false;
     } catch (const std::exception &e) {

@@ -140,7 +140,8 @@ private:
     // The report server reads no server settings file: its engines work
     // with the built-in values.
     const TServerParameters FServerSettings{};
-    const TServerServices FServices{FServerSettings};
+    // Its stores are closed by the release, before the settings go.
+    TServerServices FServices{FServerSettings};
     TReportLauncherSettings FSettings;
     std::vector<TReportSchedule> FSchedules;
     std::unique_ptr<TKrLoggingThread> FLogWriter;
@@ -243,8 +244,8 @@ void TReportLauncher::TImpl::Release() noexcept
         if (DBAccessInitialized())
             FinalizeDBAccess();
         if (FStoresMade) {
-            TDeviceInputControl::CloseSingleton();
-            TAltOODBConnectionMgr::FreeSingleton();
+            FServices.CloseDeviceInputs();
+            FServices.CloseDatabase();
         }
         FStoresMade = false;
     } catch (const std::exception &e) {

@@ -64,8 +64,6 @@ std::string VeltoServerVersion()
 TCvVeltoServerMgr::TCvVeltoServerMgr(TVeltoServerMgrOptions options)
     : FOptions(std::move(options)), FParams(Required(FOptions.Parameters)), FVersion(VeltoServerVersion())
 {
-    BindToActionFactory(TServerServices::Process(), {FParams.Log.LogActionQueue.load(),
-                                                     std::chrono::milliseconds(FParams.Server.ActionQueueTimeLimit)});
 }
 
 TCvVeltoServerMgr::~TCvVeltoServerMgr()
@@ -104,6 +102,10 @@ bool TCvVeltoServerMgr::Start()
     FStarted = true;
     try {
         FServices = std::make_unique<TServerServices>(FParams);
+        // The queues the start makes work with these services; the next
+        // start binds its own before it makes any.
+        BindToActionFactory(*FServices, {FParams.Log.LogActionQueue.load(),
+                                         std::chrono::milliseconds(FParams.Server.ActionQueueTimeLimit)});
         StartServer();
     } catch (const std::exception &e) {
         const std::string text = "[TCvVeltoServerMgr.Start]Exception occurred during start: Version " + FVersion +
@@ -211,7 +213,10 @@ void TCvVeltoServerMgr::StopServer()
     CancelLaptopShutdown();
     StopStep("[TAltOODBConnection.Deinit]-TAltOODBConnectionMgr.Destroy: Success",
              "[TAltOODBConnection.Deinit]-TAltOODBConnectionMgr.Destroy: Failed:",
-             [] { TAltOODBConnectionMgr::FreeSingleton(); });
+             [this] {
+                 if (FServices)
+                     FServices->CloseDatabase();
+             });
     StopStep("[TCvVeltoServerMgr.Stop]-Unlocked DBAccess: Success", "[TCvVeltoServerMgr.Stop]-Unlock DBAccess Failed:",
              [this] {
                  if (!FAccessHeld)

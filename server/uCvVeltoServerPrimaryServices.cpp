@@ -58,7 +58,7 @@ void TCvVeltoServerMgr::StartPrimaryServices()
     }
     FPrimary = std::make_unique<TPrimaryServices>();
     TPrimaryServices &s = *FPrimary;
-    const TServerServices &services = *FServices;
+    TServerServices &services = *FServices;
     TServerParameters &p = FParams;
     try {
         Step(3);
@@ -90,14 +90,14 @@ void TCvVeltoServerMgr::StartPrimaryServices()
         services.DeviceInputs();
         s.CommStatMgrMade = true;
         services.CommStats();
-        TCvAddSiteMgr::Configure(AddSiteOptionsFromServerParameters(p));
+        services.ConfigureAddSites(AddSiteOptionsFromServerParameters(p));
         s.AddSiteMgrMade = true;
         services.AddSites();
         s.MonitorSearchMade = true;
         TCvMonitorSearchMgr &search = services.MonitorSearch();
         s.RealTimeCacheMade = true;
         services.RealTimeCache();
-        TR3302WebConnectionManager::SetSingletonClass([&p](const TServerServices &given) {
+        services.SetR3302WebClass([&p](const TServerServices &given) {
             return std::make_unique<TR3302WebConnectionManager>(given, R3302WebConnectionOptionsFromServerParameters(p));
         });
         s.WebConnectionManagerMade = true;
@@ -116,8 +116,8 @@ void TCvVeltoServerMgr::StartPrimaryServices()
         Step(9);
         // The pool opens connections on its connect threads as THREADED
         // CONNECT says.
-        TCvR3300ConnectionMgr::SetSingletonClass([&p](const TServerServices &services) {
-            return std::make_unique<TCvR3300ConnectionMgr>(services, ConnectionMgrSettingsFromServerParameters(p));
+        services.SetR3300PoolClass([&p](const TServerServices &given) {
+            return std::make_unique<TCvR3300ConnectionMgr>(given, ConnectionMgrSettingsFromServerParameters(p));
         });
         s.ConnectionPoolMade = true;
         services.R3300Pool();
@@ -126,7 +126,7 @@ void TCvVeltoServerMgr::StartPrimaryServices()
         Log(std::string(StartPrefix) + "TCvR3300ConnectionMgr", ltDebug);
         s.NotificationListenerMade = true;
         TCvR3300NotificationListener &listener =
-            TCvR3300NotificationListener::Singleton(p.Monitor.DisableMonitorNotification);
+            services.NotificationListener(p.Monitor.DisableMonitorNotification);
 
         Step(11);
         RegisterMemoryDownloadWorker(MemoryDownloadWorkerOptionsFromServerParameters(p));
@@ -157,29 +157,29 @@ void TCvVeltoServerMgr::StartPrimaryServices()
 
         Step(15);
         Log(std::string(StartPrefix) + "TServerReportManager", ltDebug);
-        TServerReportManager::Configure(ServerReportManagerOptionsFromServerParameters(p));
+        services.ConfigureReportWatcher(ServerReportManagerOptionsFromServerParameters(p));
         services.ReportWatcher();
         s.ReportWatcherMade = true;
         Log(std::string(StartPrefix) + "TServerImportManager", ltDebug);
-        TServerImportManager::Configure(ServerImportManagerOptionsFromServerParameters(p));
+        services.ConfigureImportWatcher(ServerImportManagerOptionsFromServerParameters(p));
         services.ImportWatcher();
         s.ImportWatcherMade = true;
         Log(std::string(StartPrefix) + "TServerExportManager", ltDebug);
-        TServerExportManager::Configure(ServerExportManagerOptionsFromServerParameters(p));
+        services.ConfigureExportWatcher(ServerExportManagerOptionsFromServerParameters(p));
         s.ExportWatcherMade = true;
         services.ExportWatcher().Start();
 
         Step(16);
         if (p.AutoClear.Enabled) {
             Log(std::string(StartPrefix) + "TCvAlarmMgr", ltDebug);
-            TCvAlarmMgr::Configure(AlarmMgrOptions(p, &services.R3302Web().AlarmsQueue()));
+            services.ConfigureAlarms(AlarmMgrOptions(p, &services.R3302Web().AlarmsQueue()));
             services.Alarms().StartWorkerThreads(p.AutoClear.ThreadCount);
         }
 
         Step(17);
         TVeltoServerAdminOptions adminOptions;
-        adminOptions.SaveEvents = [](const TCvEvents &events) {
-            if (TCvAlarmMgr *alarms = TCvAlarmMgr::Existing())
+        adminOptions.SaveEvents = [&services](const TCvEvents &events) {
+            if (TCvAlarmMgr *alarms = services.ExistingAlarms())
                 alarms->SaveEvents(events);
         };
         s.Admin = std::make_unique<TVeltoServerAdmin>(std::move(adminOptions));
@@ -236,7 +236,7 @@ void TCvVeltoServerMgr::RunStopSteps()
     if (!FPrimary)
         return;
     TPrimaryServices &s = *FPrimary;
-    const TServerServices &services = *FServices;
+    TServerServices &services = *FServices;
     const bool logPass = FParams.Log.LogShutdown.load();
     const auto step = [logPass](const std::string &label, const auto &action) {
         const auto began = std::chrono::steady_clock::now();
@@ -267,21 +267,21 @@ void TCvVeltoServerMgr::RunStopSteps()
         if (s.CommonQueue)
             s.CommonQueue->Shutdown();
     });
-    step("TCvJobManager", [&s] {
+    step("TCvJobManager", [&s, &services] {
         if (s.JobManagerMade)
-            TCvJobManager::FreeSingleton();
+            services.CloseJobs();
     });
-    step("TDeviceInputControl", [&s] {
+    step("TDeviceInputControl", [&s, &services] {
         if (s.DeviceInputControlMade)
-            TDeviceInputControl::CloseSingleton();
+            services.CloseDeviceInputs();
     });
-    step("TCvR3300NotificationListener;", [&s] {
+    step("TCvR3300NotificationListener;", [&s, &services] {
         if (s.NotificationListenerMade)
-            TCvR3300NotificationListener::FreeSingleton();
+            services.CloseNotificationListener();
     });
-    step("FCvAddSiteMgr", [&s] {
+    step("FCvAddSiteMgr", [&s, &services] {
         if (s.AddSiteMgrMade)
-            TCvAddSiteMgr::CloseSingleton();
+            services.CloseAddSites();
     });
     step("StopScheduler", [&s] {
         if (s.SchedulerStarted)
@@ -296,48 +296,48 @@ void TCvVeltoServerMgr::RunStopSteps()
         SetCommonActionQueue(nullptr);
         s.CommonQueue.reset();
     });
-    step("TCvAlarmMgr", [] {
+    step("TCvAlarmMgr", [&services] {
         // Made at the start, or, with alarm polling off, on first use by a
-        // thread that saves events: either way its threads end here, before
-        // the process's statics do.
-        if (TCvAlarmMgr::Existing())
-            TCvAlarmMgr::CloseSingleton();
+        // thread that saves events: either way its threads end here, while
+        // the services they use are still there.
+        if (services.ExistingAlarms())
+            services.CloseAlarms();
     });
-    step("TServerReportManager", [&s] {
+    step("TServerReportManager", [&s, &services] {
         if (s.ReportWatcherMade)
-            TServerReportManager::CloseSingleton();
+            services.CloseReportWatcher();
     });
-    step("TServerExportManager", [&s] {
+    step("TServerExportManager", [&s, &services] {
         if (s.ExportWatcherMade)
-            TServerExportManager::CloseSingleton();
+            services.CloseExportWatcher();
     });
-    step("TServerImportManager", [&s] {
+    step("TServerImportManager", [&s, &services] {
         if (s.ImportWatcherMade)
-            TServerImportManager::CloseSingleton();
+            services.CloseImportWatcher();
     });
-    step("TCvR3300ConnectionMgr", [&s] {
+    step("TCvR3300ConnectionMgr", [&s, &services] {
         if (s.ConnectionPoolMade)
-            TCvR3300ConnectionMgr::CloseSingleton();
+            services.CloseR3300Pool();
     });
-    step("TCvR3302ConnectionMgr", [] { TR3302ConnectionMgr::CloseSingleton(); });
-    step("TR3302WebConnectionManager", [&s] {
+    step("TCvR3302ConnectionMgr", [&services] { services.CloseR3302Pool(); });
+    step("TR3302WebConnectionManager", [&s, &services] {
         if (s.WebConnectionManagerMade)
-            TR3302WebConnectionManager::CloseSingleton();
+            services.CloseR3302Web();
     });
-    step("TCvMonitorSearchMgr", [&s] {
+    step("TCvMonitorSearchMgr", [&s, &services] {
         if (s.MonitorSearchMade)
-            TCvMonitorSearchMgr::CloseSingleton();
+            services.CloseMonitorSearch();
     });
-    step("RealTimeCache", [&s] {
+    step("RealTimeCache", [&s, &services] {
         if (s.RealTimeCacheMade)
-            TRealTimeCache::CloseSingleton();
+            services.CloseRealTimeCache();
     });
-    step("TCommStatMgr", [&s] {
+    step("TCommStatMgr", [&s, &services] {
         if (s.CommStatMgrMade)
-            TCommStatMgr::FreeSingleton();
+            services.CloseCommStats();
     });
-    step("TCvR3300Mgr", [&s] {
+    step("TCvR3300Mgr", [&s, &services] {
         if (s.R3300MgrMade)
-            TCvR3300Mgr::FreeSingleton();
+            services.CloseControllers();
     });
 }

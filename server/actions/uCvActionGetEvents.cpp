@@ -16,7 +16,7 @@ void TCvActionGetEvents::DoTryAction()
 {
     const int r3300Id = R3300ID();
     const std::string controller = "R3300ID=" + std::to_string(r3300Id);
-    TCvAlarmMgr *manager = TCvAlarmMgr::Existing();
+    TCvAlarmMgr *manager = FServices.ExistingAlarms();
     if (!manager) {
         Log("[TCvActionGetEvents]No alarm manager to read the alarms of " + controller, ltDebug);
         return;

@@ -6,7 +6,6 @@
 #include "server/actions/uCvActionMonitorCommands.h"
 #include "server/actions/uCvActionMonitorTimeSync.h"
 #include "server/actions/uCvActionStartDownloads.h"
-#include "server/state/uR3300OnlineStateManager.h"
 #include "server/settings/uServerParameters.h"
 #include "server/settings/uServerServices.h"
 
@@ -26,7 +25,5 @@ void RegisterControllerActions()
         return std::make_unique<TCvActionCheckLimits>(services, services.Settings().Log.LogMemories.load());
     });
     RegisterAction<TCvActionCheckConnections>();
-    // The register lives from here to the program's end.
-    TR3300OnlineStateManager::Singleton();
     RegisterAction<TCvActionCheckR3300Link>();
 }

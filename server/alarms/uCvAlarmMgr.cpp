@@ -6,45 +6,13 @@
 #include "server/settings/uServerServices.h"
 
 #include <atomic>
-#include <mutex>
 
 namespace {
 
-// The server's start sets them before any other user comes; CloseSingleton
-// runs when no other user is left.
-TCvAlarmMgrOptions GOptions;
+// The switch of a manager made without logging: always off.
 const std::atomic<bool> GSilent{false};
-std::unique_ptr<std::once_flag> GCreated = std::make_unique<std::once_flag>();
-std::unique_ptr<TCvAlarmMgr> GManager;
-std::atomic<TCvAlarmMgr *> GExisting{nullptr};
 
 } // namespace
-
-void TCvAlarmMgr::Configure(TCvAlarmMgrOptions options)
-{
-    GOptions = std::move(options);
-}
-
-TCvAlarmMgr &TCvAlarmMgr::Singleton()
-{
-    std::call_once(*GCreated, [] {
-        GManager = std::make_unique<TCvAlarmMgr>(TServerServices::Process(), GOptions);
-        GExisting.store(GManager.get());
-    });
-    return *GManager;
-}
-
-TCvAlarmMgr *TCvAlarmMgr::Existing()
-{
-    return GExisting.load();
-}
-
-void TCvAlarmMgr::CloseSingleton()
-{
-    GExisting.store(nullptr);
-    GManager.reset();
-    GCreated = std::make_unique<std::once_flag>();
-}
 
 TCvAlarmMgr::TCvAlarmMgr(const TServerServices &services, TCvAlarmMgrOptions options)
     : FServices(services), FLogging(options.Logging), FFactories(options.Factories),

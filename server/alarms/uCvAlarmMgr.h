@@ -26,26 +26,16 @@ struct TCvAlarmMgrOptions {
 // What an operation without effect answers its caller.
 inline constexpr const char *AlarmMgrNotSupported = "not supported";
 
-// The process-wide alarm manager: the facade through which the rest of the
+// The alarm manager: the facade through which the rest of the
 // server hands over events and requests, and the owner of the coordinating
 // thread, the job workers and the hand-over caches.
 //
 // Thread-safe: every facade call may come from any thread and only queues
-// work for the threads. Configure, StartWorkerThreads and CloseSingleton
+// work for the threads. StartWorkerThreads and the destructor
 // belong to the server's start and stop sequence. The services it is made
 // over must outlive it: every thread it makes is given them.
 class TCvAlarmMgr {
 public:
-    // The options the first Singleton call creates the manager with; set
-    // before it, by the server start or a test.
-    static void Configure(TCvAlarmMgrOptions options);
-    // Created on first use, once, whichever thread comes first.
-    static TCvAlarmMgr &Singleton();
-    // The manager when one exists, without creating it.
-    static TCvAlarmMgr *Existing();
-    // Stops and frees the manager; a later Singleton makes a new one.
-    static void CloseSingleton();
-
     TCvAlarmMgr(const TServerServices &services, TCvAlarmMgrOptions options);
     ~TCvAlarmMgr();
     TCvAlarmMgr(const TCvAlarmMgr &) = delete;

@@ -131,7 +131,7 @@ void GetCurrentAlarms(TRPCR3300Handler &h)
         throw EVeltoServerEngine("Cannot read current alarms. R3300 not found (ID=" + std::to_string(r3300Id) + ")");
 
     TCvEvents events;
-    TCvAlarmMgr *const manager = h.Services().Settings().AutoClear.Enabled ? TCvAlarmMgr::Existing() : nullptr;
+    TCvAlarmMgr *const manager = h.Services().Settings().AutoClear.Enabled ? h.Services().ExistingAlarms() : nullptr;
     switch (registry.GetMonitorType(r3300Id)) {
     case R3300Model:
         if (manager)

@@ -25,25 +25,6 @@ bool OwnsConnection(const TCvR3300 &r3300)
     return r3300.GetModBusAddress() == 0 || r3300.GetModBusAddress() == 247;
 }
 
-struct TSingletonHolder {
-    std::mutex Lock;
-    // Guarded by Lock (the registry guards itself).
-    std::unique_ptr<TCvR3300Mgr> Instance;
-};
-
-TSingletonHolder &Holder()
-{
-    // Made after the local bus and the registry's lock, so that at the
-    // program's end a registry still held goes before them.
-    static TSingletonHolder &holder = []() -> TSingletonHolder & {
-        const TCVLocalMessage busUser;
-        TCvR3300Mgr::Lock();
-        static TSingletonHolder made;
-        return made;
-    }();
-    return holder;
-}
-
 std::unique_ptr<TCvR3300s> NewR3300List()
 {
     auto list = std::make_unique<TCvR3300s>();
@@ -76,22 +57,6 @@ std::set<int> Keys(const TIntegerList &list)
 }
 
 } // namespace
-
-TCvR3300Mgr &TCvR3300Mgr::Singleton()
-{
-    TSingletonHolder &holder = Holder();
-    std::lock_guard guard(holder.Lock);
-    if (!holder.Instance)
-        holder.Instance = std::make_unique<TCvR3300Mgr>();
-    return *holder.Instance;
-}
-
-void TCvR3300Mgr::FreeSingleton()
-{
-    TSingletonHolder &holder = Holder();
-    std::lock_guard guard(holder.Lock);
-    holder.Instance.reset();
-}
 
 TKrCriticalSection &TCvR3300Mgr::Lock()
 {

@@ -30,12 +30,6 @@ class TKrCriticalSection;
 // the shutdown flag without any lock.
 class TCvR3300Mgr {
 public:
-    // The process-wide registry, made on first use. The reference is valid
-    // until FreeSingleton, which runs at the program's end (or in a test)
-    // once no thread uses the registry.
-    static TCvR3300Mgr &Singleton();
-    static void FreeSingleton();
-
     // The lock "R3300MgrCS" of the registry and the connection pool, made
     // with useGlobal; it lives for the whole program, across registries.
     static TKrCriticalSection &Lock();

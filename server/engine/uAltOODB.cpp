@@ -7,28 +7,6 @@
 
 #include <mutex>
 
-namespace {
-
-std::mutex SingletonLock;
-// Guarded by SingletonLock (the object it holds is not: see the class).
-std::unique_ptr<TAltOODBConnectionMgr> SingletonInstance;
-
-} // namespace
-
-TAltOODBConnectionMgr &TAltOODBConnectionMgr::Singleton()
-{
-    std::lock_guard guard(SingletonLock);
-    if (!SingletonInstance)
-        SingletonInstance = std::make_unique<TAltOODBConnectionMgr>();
-    return *SingletonInstance;
-}
-
-void TAltOODBConnectionMgr::FreeSingleton()
-{
-    std::lock_guard guard(SingletonLock);
-    SingletonInstance.reset();
-}
-
 std::string TAltOODBConnectionMgr::ExtractServer(std::string_view path)
 {
     const std::size_t colon = path.find(':');

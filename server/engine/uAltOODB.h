@@ -24,12 +24,6 @@ class TDeviceInputSummarys;
 // run; Init belongs to program start, before any engine connects.
 class TAltOODBConnectionMgr {
 public:
-    // Made on first use, not ready until Init. Any thread; the reference is
-    // valid until FreeSingleton.
-    static TAltOODBConnectionMgr &Singleton();
-    // Program end, once no engine is left.
-    static void FreeSingleton();
-
     // The path is "server:database" (the server's "LOCALHOST:/…"); a path
     // without a colon names an embedded database.
     void Init(const std::string &databasePath, const std::string &userName, const std::string &password);

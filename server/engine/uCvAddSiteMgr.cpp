@@ -14,11 +14,6 @@ namespace {
 constexpr int R3300Model = 1;
 constexpr int R3302Model = 2;
 
-std::mutex SingletonLock;
-// Guarded by SingletonLock.
-std::optional<TAddSiteOptions> ConfiguredOptions;
-std::unique_ptr<TCvAddSiteMgr> SingletonInstance;
-
 } // namespace
 
 TAddSiteOptions AddSiteOptionsFromServerParameters(const TServerParameters &parameters)
@@ -35,33 +30,6 @@ TCvAddSiteMgr::TCvAddSiteMgr(const TServerServices &services, TAddSiteOptions op
     : FSiteCheck(services, options.SiteCheck), FR3300Worker(services, options.Worker),
       FR3302Worker(services, std::move(options.Worker))
 {
-}
-
-void TCvAddSiteMgr::Configure(TAddSiteOptions options)
-{
-    const std::lock_guard guard(SingletonLock);
-    ConfiguredOptions = std::move(options);
-}
-
-TCvAddSiteMgr &TCvAddSiteMgr::Singleton()
-{
-    const std::lock_guard guard(SingletonLock);
-    if (!SingletonInstance) {
-        const TServerServices &services = TServerServices::Process();
-        SingletonInstance = std::make_unique<TCvAddSiteMgr>(
-            services, ConfiguredOptions ? *ConfiguredOptions : AddSiteOptionsFromServerParameters(services.Settings()));
-    }
-    return *SingletonInstance;
-}
-
-void TCvAddSiteMgr::CloseSingleton()
-{
-    std::unique_ptr<TCvAddSiteMgr> closing;
-    {
-        const std::lock_guard guard(SingletonLock);
-        closing = std::move(SingletonInstance);
-    }
-    // The threads are joined outside the lock: they take no part in it.
 }
 
 bool TCvAddSiteMgr::SiteCheckStart(const TR3300AndConnection &bundle)

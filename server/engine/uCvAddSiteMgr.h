@@ -41,13 +41,6 @@ public:
     TCvAddSiteMgr(const TCvAddSiteMgr &) = delete;
     TCvAddSiteMgr &operator=(const TCvAddSiteMgr &) = delete;
 
-    // The options the first Singleton call creates the manager with; none
-    // set: those of the server's settings.
-    static void Configure(TAddSiteOptions options);
-    static TCvAddSiteMgr &Singleton();
-    // Frees the manager; a later Singleton makes a new one.
-    static void CloseSingleton();
-
     bool SiteCheckStart(const TR3300AndConnection &bundle);
     TSiteCheckResult GetSiteCheckResult(int &responseCode, std::string &response, std::string &siteName,
                                         int &downloadCount) const;

@@ -6,13 +6,6 @@
 #include <memory>
 #include <mutex>
 
-namespace {
-
-std::mutex SingletonLock;
-std::unique_ptr<TCvMonitorSearchMgr> SingletonInstance;  // guarded by SingletonLock
-
-} // namespace
-
 TMonitorSearchOptions MonitorSearchOptionsFromServerParameters(const TServerParameters &parameters)
 {
     const auto &ms = parameters.MonitorSearch;
@@ -35,25 +28,6 @@ TCvMonitorSearchMgr::TCvMonitorSearchMgr(TMonitorSearchOptions options)
     : FR3300MonitorSearch(FMonitorSearchResults, std::move(options.R3300)),
       FR3302MonitorSearch(FMonitorSearchResults, std::move(options.R3302))
 {
-}
-
-TCvMonitorSearchMgr &TCvMonitorSearchMgr::Singleton()
-{
-    const std::lock_guard lock(SingletonLock);
-    if (!SingletonInstance)
-        SingletonInstance =
-            std::make_unique<TCvMonitorSearchMgr>(MonitorSearchOptionsFromServerParameters(ServerParameters()));
-    return *SingletonInstance;
-}
-
-void TCvMonitorSearchMgr::CloseSingleton()
-{
-    std::unique_ptr<TCvMonitorSearchMgr> closing;
-    {
-        const std::lock_guard lock(SingletonLock);
-        closing = std::move(SingletonInstance);
-    }
-    // The searches stop outside the lock: their threads take no part in it.
 }
 
 void TCvMonitorSearchMgr::SetTiming(int broadcastGapMs, int sleepMs)

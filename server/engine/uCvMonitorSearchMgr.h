@@ -34,11 +34,6 @@ public:
     TCvMonitorSearchMgr(const TCvMonitorSearchMgr &) = delete;
     TCvMonitorSearchMgr &operator=(const TCvMonitorSearchMgr &) = delete;
 
-    // The manager, made on first use with the options of the server's
-    // parameters as they are then.
-    static TCvMonitorSearchMgr &Singleton();
-    static void CloseSingleton();
-
     bool FindR3300s() const { return FFindR3300s; }
     void SetFindR3300s(bool find) { FFindR3300s = find; }
     bool FindR3302s() const { return FFindR3302s; }

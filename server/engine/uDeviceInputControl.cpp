@@ -108,10 +108,6 @@ bool Contains(const std::vector<int> &sorted, int value)
     return std::binary_search(sorted.begin(), sorted.end(), value);
 }
 
-std::mutex SingletonLock;
-// Guarded by SingletonLock (the store it holds guards itself).
-std::unique_ptr<TDeviceInputControl> SingletonInstance;
-
 } // namespace
 
 // The index of one controller with at least one input.
@@ -290,20 +286,6 @@ struct TDeviceInputControl::TSnapshot {
         return next;
     }
 };
-
-TDeviceInputControl &TDeviceInputControl::Singleton()
-{
-    std::lock_guard guard(SingletonLock);
-    if (!SingletonInstance)
-        SingletonInstance = std::make_unique<TDeviceInputControl>(TServerServices::Process());
-    return *SingletonInstance;
-}
-
-void TDeviceInputControl::CloseSingleton()
-{
-    std::lock_guard guard(SingletonLock);
-    SingletonInstance.reset();
-}
 
 TDeviceInputControl::TDeviceInputControl(const TServerServices &services) : FServices(services)
 {

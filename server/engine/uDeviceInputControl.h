@@ -31,13 +31,6 @@ class TVeltoServerOODB;
 // save that fails, or is rolled back, leaves the store as it was.
 class TDeviceInputControl {
 public:
-    // The process-wide store, made and loaded on first use; when the load
-    // fails the exception passes and no store is made. The reference is
-    // valid until CloseSingleton, which the server's stop calls once no
-    // thread uses the store or has a save of it waiting for a commit.
-    static TDeviceInputControl &Singleton();
-    static void CloseSingleton();
-
     // Loads every device input (see Reload) through the direct-SQL path of
     // the services' Database(); the services must outlive the store.
     explicit TDeviceInputControl(const TServerServices &services);

@@ -18,7 +18,7 @@ struct TServerParameters;
 struct TEngineSearchOptions {
     TSiteFinderOptions SiteFinder;
     TR3302FinderOptions R3302Finder{.CollectTime = std::chrono::milliseconds(2000)};
-    // nullptr: the process's manager (TCvMonitorSearchMgr::Singleton);
+    // nullptr: the manager of the engine's services (MonitorSearch());
     // another must outlive the call it is given to.
     TCvMonitorSearchMgr *Manager = nullptr;
 };

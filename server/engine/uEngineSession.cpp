@@ -47,11 +47,11 @@ void TEngineSession::Close() noexcept
         if (DBAccessInitialized())
             FinalizeDBAccess();
         if (FStoresMade) {
-            TCvR3300Mgr::FreeSingleton();
-            TDeviceInputControl::CloseSingleton();
+            FServices.CloseControllers();
+            FServices.CloseDeviceInputs();
         }
         if (FConnectionSettingsMade)
-            TAltOODBConnectionMgr::FreeSingleton();
+            FServices.CloseDatabase();
     } catch (const std::exception &e) {
         KroLog(std::string("[TEngineSession.Close]") + e.what(), kltError);
     }

@@ -29,8 +29,8 @@ public:
 private:
     void Close() noexcept;
 
-    // Constant after construction.
-    const TServerServices FServices;
+    // Closed only by Close, after the engine is gone.
+    TServerServices FServices;
     bool FAccessHeld = false;
     bool FConnectionSettingsMade = false;
     bool FStoresMade = false;

@@ -15,9 +15,6 @@
 
 namespace {
 
-std::mutex SingletonLock;
-std::unique_ptr<TCvJobManager> SingletonManager; // guarded by SingletonLock
-
 // Adds the id unless the list holds it.
 void AddOnce(std::vector<int> &ids, int id)
 {
@@ -97,23 +94,6 @@ void TReadingStatusQueue::Clear()
 }
 
 // ---- the manager ----
-
-TCvJobManager &TCvJobManager::Singleton()
-{
-    const std::lock_guard guard(SingletonLock);
-    if (!SingletonManager)
-        SingletonManager = std::make_unique<TCvJobManager>(TServerServices::Process());
-    return *SingletonManager;
-}
-
-void TCvJobManager::FreeSingleton()
-{
-    std::unique_ptr<TCvJobManager> manager;
-    {
-        const std::lock_guard guard(SingletonLock);
-        manager = std::move(SingletonManager);
-    }
-}
 
 TCvJobManager::TCvJobManager(const TServerServices &services, TCvJobManagerOptions options)
     : FServices(services), FOptions(options)

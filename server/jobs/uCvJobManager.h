@@ -103,10 +103,6 @@ struct TCvJobManagerOptions {
 // one call at a time.
 class TCvJobManager {
 public:
-    // The process-wide manager, made on first use; valid until FreeSingleton.
-    static TCvJobManager &Singleton();
-    static void FreeSingleton();
-
     explicit TCvJobManager(const TServerServices &services, TCvJobManagerOptions options = {});
     // Switches off, then joins every job thread still running.
     ~TCvJobManager();

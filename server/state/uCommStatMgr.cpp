@@ -14,25 +14,6 @@ namespace {
 constexpr const char *CommStatUpdateMessage = "MLEVENT_COMMSTATUPDATE";
 constexpr const char *ControllerDeletedMessage = "MLEVENT_R3300DELETED";
 
-struct TSingletonHolder {
-    std::mutex Lock;
-    // Guarded by Lock (the manager guards itself).
-    std::unique_ptr<TCommStatMgr> Instance;
-};
-
-TSingletonHolder &Holder()
-{
-    // Made after the local bus and the engines' shared cache, so that at
-    // the program's end a manager still held goes before them.
-    static TSingletonHolder &holder = []() -> TSingletonHolder & {
-        const TCVLocalMessage busUser;
-        GlobalDataCache();
-        static TSingletonHolder made;
-        return made;
-    }();
-    return holder;
-}
-
 std::unique_ptr<TSiteCommStatses> NewList()
 {
     auto list = std::make_unique<TSiteCommStatses>();
@@ -70,22 +51,6 @@ void Announce()
 }
 
 } // namespace
-
-TCommStatMgr &TCommStatMgr::Singleton()
-{
-    TSingletonHolder &holder = Holder();
-    std::lock_guard guard(holder.Lock);
-    if (!holder.Instance)
-        holder.Instance = std::make_unique<TCommStatMgr>(TServerServices::Process());
-    return *holder.Instance;
-}
-
-void TCommStatMgr::FreeSingleton()
-{
-    TSingletonHolder &holder = Holder();
-    std::lock_guard guard(holder.Lock);
-    holder.Instance.reset();
-}
 
 TCommStatMgr::TCommStatMgr(const TServerServices &services, std::chrono::milliseconds saveInterval)
     : FServices(services), FCommStats(NewList())

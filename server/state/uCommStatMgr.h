@@ -27,12 +27,6 @@
 // registry's lock.
 class TCommStatMgr {
 public:
-    // The process-wide manager, made on first use. The reference is valid
-    // until FreeSingleton, which the server's stop calls once no thread
-    // counts any more.
-    static TCommStatMgr &Singleton();
-    static void FreeSingleton();
-
     // Loads the stored records (a database error reaches the caller) and
     // saves what changed every `saveInterval` from then on. The services
     // (the database access and the controller registry among them) must

@@ -5,12 +5,6 @@
 
 #include <string>
 
-TR3300OnlineStateManager &TR3300OnlineStateManager::Singleton()
-{
-    static TR3300OnlineStateManager manager;
-    return manager;
-}
-
 bool TR3300OnlineStateManager::StateKnown(int r3300Id)
 {
     const std::lock_guard guard(FLock);

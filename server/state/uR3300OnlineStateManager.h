@@ -11,9 +11,6 @@
 // out after it is released.
 class TR3300OnlineStateManager {
 public:
-    // The register of the process, made on first use and kept to its end.
-    static TR3300OnlineStateManager &Singleton();
-
     // Whether the controller was checked before; from now on it was.
     bool StateKnown(int r3300Id);
     bool IsOnline(int r3300Id);

@@ -6,10 +6,6 @@
 
 namespace {
 
-std::mutex SingletonLock;
-// Guarded by SingletonLock (the cache guards itself).
-std::unique_ptr<TRealTimeCache> SingletonInstance;
-
 std::string RequestKey(const std::string &kind, int r3300Id, const TIntegerList &stringNumbers)
 {
     std::string key = kind + ":" + std::to_string(r3300Id) + ":";
@@ -31,20 +27,6 @@ TDataPoints &TRealTimeCacheSite::LockData()
 void TRealTimeCacheSite::UnlockData()
 {
     FCS.unlock();
-}
-
-TRealTimeCache &TRealTimeCache::Singleton()
-{
-    std::lock_guard guard(SingletonLock);
-    if (!SingletonInstance)
-        SingletonInstance = std::make_unique<TRealTimeCache>();
-    return *SingletonInstance;
-}
-
-void TRealTimeCache::CloseSingleton()
-{
-    std::lock_guard guard(SingletonLock);
-    SingletonInstance.reset();
 }
 
 std::shared_ptr<TRealTimeCacheSite> TRealTimeCache::GetSiteCache(const std::string &kind, int r3300Id,

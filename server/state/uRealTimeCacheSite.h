@@ -68,13 +68,6 @@ class TRealTimeCache {
 public:
     static constexpr std::chrono::minutes EntryIdleLimit{10};
 
-    // The process-wide cache, made on first use (the server's start makes
-    // it). The reference is valid until CloseSingleton, which the server's
-    // stop calls once no thread uses the cache; entries still held by
-    // callers live on with them.
-    static TRealTimeCache &Singleton();
-    static void CloseSingleton();
-
     TRealTimeCache() = default;
     TRealTimeCache(const TRealTimeCache &) = delete;
     TRealTimeCache &operator=(const TRealTimeCache &) = delete;

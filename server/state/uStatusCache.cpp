@@ -22,42 +22,7 @@ TKrCriticalSection &StatusCacheLock()
     return lock;
 }
 
-struct TSingletonHolder {
-    std::mutex Lock;
-    // Guarded by Lock (the cache guards itself).
-    std::unique_ptr<TStatusCache> Instance;
-};
-
-TSingletonHolder &Holder()
-{
-    // Made after the local bus and the cache's lock, so that at the
-    // program's end a cache still held goes before them.
-    static TSingletonHolder &holder = []() -> TSingletonHolder & {
-        const TCVLocalMessage busUser;
-        StatusCacheLock();
-        static TSingletonHolder made;
-        return made;
-    }();
-    return holder;
-}
-
 } // namespace
-
-TStatusCache &TStatusCache::Singleton()
-{
-    TSingletonHolder &holder = Holder();
-    std::lock_guard guard(holder.Lock);
-    if (!holder.Instance)
-        holder.Instance = std::make_unique<TStatusCache>();
-    return *holder.Instance;
-}
-
-void TStatusCache::CloseSingleton()
-{
-    TSingletonHolder &holder = Holder();
-    std::lock_guard guard(holder.Lock);
-    holder.Instance.reset();
-}
 
 TStatusCache::TStatusCache()
     : FEntries(FSiteStatuses.NewIndex("Entry", "R3300ID,AlarmType,StringNumber"))

@@ -22,12 +22,6 @@ class TItemIndex;
 // LastUpdate, so that clients fetch afresh.
 class TStatusCache {
 public:
-    // The process-wide cache, made on first use. The reference is valid
-    // until CloseSingleton, which runs at the program's end (or in a test)
-    // once no thread uses the cache.
-    static TStatusCache &Singleton();
-    static void CloseSingleton();
-
     TStatusCache();
     ~TStatusCache();
     TStatusCache(const TStatusCache &) = delete;

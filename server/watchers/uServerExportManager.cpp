@@ -24,11 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex SingletonLock;
-// Guarded by SingletonLock.
-std::optional<TServerExportManagerOptions> ConfiguredOptions;
-std::unique_ptr<TServerExportManager> SingletonInstance;
-
 template <class TMap>
 std::string CommaKeys(const TMap &marks)
 {
@@ -45,33 +40,6 @@ TServerExportManagerOptions ServerExportManagerOptionsFromServerParameters(const
     TServerExportManagerOptions options;
     options.ExportControlFolder = parameters.Directories.ExportControl;
     return options;
-}
-
-void TServerExportManager::Configure(TServerExportManagerOptions options)
-{
-    const std::lock_guard guard(SingletonLock);
-    ConfiguredOptions = std::move(options);
-}
-
-TServerExportManager &TServerExportManager::Singleton()
-{
-    const std::lock_guard guard(SingletonLock);
-    if (!SingletonInstance)
-        SingletonInstance = std::make_unique<TServerExportManager>(
-            TServerServices::Process(),
-            ConfiguredOptions ? *ConfiguredOptions
-                              : ServerExportManagerOptionsFromServerParameters(TServerServices::Process().Settings()));
-    return *SingletonInstance;
-}
-
-void TServerExportManager::CloseSingleton()
-{
-    std::unique_ptr<TServerExportManager> closing;
-    {
-        const std::lock_guard guard(SingletonLock);
-        closing = std::move(SingletonInstance);
-    }
-    // Freed outside the lock: the publisher's pass in progress ends first.
 }
 
 TServerExportManager::TServerExportManager(const TServerServices &services, TServerExportManagerOptions options)

@@ -52,16 +52,6 @@ public:
     static constexpr const char *AvailableMessage = "MLEVENT_EXPORT_AVAILABLE";
     static constexpr const char *ChangedMessage = "MLEVENT_EXPORT_JOBS_CHANGED";
 
-    // The options the first Singleton call creates the watcher with; none
-    // set: those of the server's settings.
-    static void Configure(TServerExportManagerOptions options);
-    // The process-wide watcher, made on first use; the reference is valid
-    // until CloseSingleton.
-    static TServerExportManager &Singleton();
-    // Frees the watcher, its publisher stopped first; a later Singleton
-    // makes a new one, not started.
-    static void CloseSingleton();
-
     // Publishes nothing until Start.
     TServerExportManager(const TServerServices &services, TServerExportManagerOptions options);
     ~TServerExportManager();

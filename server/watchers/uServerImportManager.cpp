@@ -22,11 +22,6 @@ namespace {
 
 constexpr const char *ChangedMessage = "MLEVENT_IMPORT_JOBS_CHANGED";
 
-std::mutex SingletonLock;
-// Guarded by SingletonLock.
-std::optional<TServerImportManagerOptions> ConfiguredOptions;
-std::unique_ptr<TServerImportManager> SingletonInstance;
-
 void SortByKey(TImportJobs &jobs)
 {
     jobs.SetSortFields("ImportJobID");
@@ -76,33 +71,6 @@ TServerImportManagerOptions ServerImportManagerOptionsFromServerParameters(const
     options.ProgramFolder = parameters.ProgramFolder;
     options.ServerImportFolder = parameters.Directories.Import;
     return options;
-}
-
-void TServerImportManager::Configure(TServerImportManagerOptions options)
-{
-    const std::lock_guard guard(SingletonLock);
-    ConfiguredOptions = std::move(options);
-}
-
-TServerImportManager &TServerImportManager::Singleton()
-{
-    const std::lock_guard guard(SingletonLock);
-    if (!SingletonInstance)
-        SingletonInstance = std::make_unique<TServerImportManager>(
-            TServerServices::Process(),
-            ConfiguredOptions ? *ConfiguredOptions
-                              : ServerImportManagerOptionsFromServerParameters(TServerServices::Process().Settings()));
-    return *SingletonInstance;
-}
-
-void TServerImportManager::CloseSingleton()
-{
-    std::unique_ptr<TServerImportManager> closing;
-    {
-        const std::lock_guard guard(SingletonLock);
-        closing = std::move(SingletonInstance);
-    }
-    // Freed outside the lock: a refresh in progress ends first.
 }
 
 TServerImportManager::TServerImportManager(const TServerServices &services, TServerImportManagerOptions options)

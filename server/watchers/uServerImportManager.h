@@ -46,16 +46,6 @@ TServerImportManagerOptions ServerImportManagerOptionsFromServerParameters(const
 // must not call back into the watcher.
 class TServerImportManager {
 public:
-    // The options the first Singleton call creates the watcher with; none
-    // set: those of the server's settings.
-    static void Configure(TServerImportManagerOptions options);
-    // The process-wide watcher, made on first use; the reference is valid
-    // until CloseSingleton.
-    static TServerImportManager &Singleton();
-    // Frees the watcher, its timer stopped first; a later Singleton makes a
-    // new one.
-    static void CloseSingleton();
-
     // Reads the import folder, runs one refresh without posting, then
     // starts the timer. The services (the database access, the controller
     // registry and the device-input store among them) must outlive the

@@ -24,11 +24,6 @@ namespace {
 
 constexpr const char *ChangedMessage = "MLEVENT_REPORT_ITEMS_CHANGED";
 
-std::mutex SingletonLock;
-// Guarded by SingletonLock.
-std::optional<TServerReportManagerOptions> ConfiguredOptions;
-std::unique_ptr<TServerReportManager> SingletonInstance;
-
 void SortByKey(TReportItems &items)
 {
     items.SetSortFields("ReportItemID");
@@ -57,33 +52,6 @@ TServerReportManagerOptions ServerReportManagerOptionsFromServerParameters(const
     const std::string &folder = parameters.Directories.ReportServer;
     options.ReportServerFolder = folder.empty() ? parameters.ProgramFolder : folder;
     return options;
-}
-
-void TServerReportManager::Configure(TServerReportManagerOptions options)
-{
-    const std::lock_guard guard(SingletonLock);
-    ConfiguredOptions = std::move(options);
-}
-
-TServerReportManager &TServerReportManager::Singleton()
-{
-    const std::lock_guard guard(SingletonLock);
-    if (!SingletonInstance)
-        SingletonInstance = std::make_unique<TServerReportManager>(
-            TServerServices::Process(),
-            ConfiguredOptions ? *ConfiguredOptions
-                              : ServerReportManagerOptionsFromServerParameters(TServerServices::Process().Settings()));
-    return *SingletonInstance;
-}
-
-void TServerReportManager::CloseSingleton()
-{
-    std::unique_ptr<TServerReportManager> closing;
-    {
-        const std::lock_guard guard(SingletonLock);
-        closing = std::move(SingletonInstance);
-    }
-    // Freed outside the lock: a refresh in progress ends first.
 }
 
 TServerReportManager::TServerReportManager(const TServerServices &services, TServerReportManagerOptions options)

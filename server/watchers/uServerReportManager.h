@@ -41,16 +41,6 @@ TServerReportManagerOptions ServerReportManagerOptionsFromServerParameters(const
 // at once. Messages are posted after the lock is released.
 class TServerReportManager {
 public:
-    // The options the first Singleton call creates the watcher with; none
-    // set: those of the server's settings.
-    static void Configure(TServerReportManagerOptions options);
-    // The process-wide watcher, made on first use; the reference is valid
-    // until CloseSingleton.
-    static TServerReportManager &Singleton();
-    // Frees the watcher, its timer stopped first; a later Singleton makes a
-    // new one.
-    static void CloseSingleton();
-
     // Runs one refresh without posting, then starts the timer. The services
     // (the database access among them) must outlive the watcher.
     TServerReportManager(const TServerServices &services, TServerReportManagerOptions options);

@@ -85,25 +85,6 @@ void DebuggerLine(int r3300Id, steady_clock::time_point start, const char *what)
                                  " " + what);
 }
 
-struct TSingletonHolder {
-    std::mutex Lock;
-    // Guarded by Lock (the pool guards itself).
-    std::unique_ptr<TCvR3300ConnectionMgr> Instance;
-    TCvR3300ConnectionMgr::TSingletonClass SingletonClass;
-};
-
-TSingletonHolder &Holder()
-{
-    // Made after the registry's lock, so that at the program's end a pool
-    // still held goes before it.
-    static TSingletonHolder &holder = []() -> TSingletonHolder & {
-        TCvR3300Mgr::Lock();
-        static TSingletonHolder made;
-        return made;
-    }();
-    return holder;
-}
-
 } // namespace
 
 // One attempt to open a pooled connection, on a thread of its own. From its
@@ -344,35 +325,6 @@ TCvR3300ConnectionMgrSettings ConnectionMgrSettingsFromServerParameters(const TS
     settings.LogConnectMgrTick = parameters.Log.LogConnectMgrTick.load();
     settings.Link = ModBLinkSettingsFromServerParameters(parameters);
     return settings;
-}
-
-TCvR3300ConnectionMgr &TCvR3300ConnectionMgr::Singleton()
-{
-    TSingletonHolder &holder = Holder();
-    std::lock_guard guard(holder.Lock);
-    if (!holder.Instance)
-        holder.Instance = holder.SingletonClass
-                              ? holder.SingletonClass(TServerServices::Process())
-                              : std::make_unique<TCvR3300ConnectionMgr>(TServerServices::Process(),
-                                                                        TCvR3300ConnectionMgrSettings{});
-    return *holder.Instance;
-}
-
-void TCvR3300ConnectionMgr::SetSingletonClass(TSingletonClass singletonClass)
-{
-    TSingletonHolder &holder = Holder();
-    std::lock_guard guard(holder.Lock);
-    holder.SingletonClass = std::move(singletonClass);
-}
-
-void TCvR3300ConnectionMgr::CloseSingleton()
-{
-    TSingletonHolder &holder = Holder();
-    std::unique_ptr<TCvR3300ConnectionMgr> pool;
-    {
-        std::lock_guard guard(holder.Lock);
-        pool = std::move(holder.Instance);
-    }
 }
 
 // R3302 controllers are reached by their own pool: the walk makes no

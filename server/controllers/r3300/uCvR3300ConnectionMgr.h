@@ -95,16 +95,6 @@ TCvR3300ConnectionMgrSettings ConnectionMgrSettingsFromServerParameters(const TS
 // the pool does meanwhile.
 class TCvR3300ConnectionMgr {
 public:
-    using TSingletonClass = std::function<std::unique_ptr<TCvR3300ConnectionMgr>(const TServerServices &services)>;
-
-    // The process-wide pool, made on first use by the singleton class over
-    // the process's services (by default a pool with the built-in settings);
-    // the server's start sets a class that gives its settings. The reference is valid until
-    // CloseSingleton, which the server's stop calls once no thread borrows.
-    static TCvR3300ConnectionMgr &Singleton();
-    static void SetSingletonClass(TSingletonClass singletonClass);
-    static void CloseSingleton();
-
     // Makes an item for every R3300 in the controller registry (loading it
     // when needed; a database error reaches the caller) and starts the
     // statistics timer and, with ThreadedConnect, the connect manager. The

@@ -7,44 +7,6 @@
 
 #include <memory>
 
-namespace {
-
-struct TSingletonHolder {
-    std::mutex Lock;
-    // Guarded by Lock (the listener guards itself).
-    std::unique_ptr<TCvR3300NotificationListener> Instance;
-};
-
-TSingletonHolder &Holder()
-{
-    // Made after the local bus, so that at the program's end a listener
-    // still held goes before it.
-    static TSingletonHolder &holder = []() -> TSingletonHolder & {
-        const TCVLocalMessage busUser;
-        static TSingletonHolder made;
-        return made;
-    }();
-    return holder;
-}
-
-} // namespace
-
-TCvR3300NotificationListener &TCvR3300NotificationListener::Singleton(bool disableMonitorNotification)
-{
-    TSingletonHolder &holder = Holder();
-    std::lock_guard guard(holder.Lock);
-    if (!holder.Instance)
-        holder.Instance = std::make_unique<TCvR3300NotificationListener>(disableMonitorNotification);
-    return *holder.Instance;
-}
-
-void TCvR3300NotificationListener::FreeSingleton()
-{
-    TSingletonHolder &holder = Holder();
-    std::lock_guard guard(holder.Lock);
-    holder.Instance.reset();
-}
-
 TCvR3300NotificationListener::TCvR3300NotificationListener(bool disableMonitorNotification)
     : FDisableMonitorNotification(disableMonitorNotification)
 {

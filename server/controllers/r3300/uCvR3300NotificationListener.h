@@ -16,12 +16,6 @@ class TCvActionQueue;
 // queue thread); any thread may set the common queue.
 class TCvR3300NotificationListener {
 public:
-    // The process-wide listener, made by the first call with [MONITOR]
-    // DISABLE MONITOR NOTIFICATION; later calls answer the same listener. The
-    // reference is valid until FreeSingleton.
-    static TCvR3300NotificationListener &Singleton(bool disableMonitorNotification);
-    static void FreeSingleton();
-
     explicit TCvR3300NotificationListener(bool disableMonitorNotification);
     TCvR3300NotificationListener(const TCvR3300NotificationListener &) = delete;
     TCvR3300NotificationListener &operator=(const TCvR3300NotificationListener &) = delete;

@@ -11,51 +11,7 @@ namespace {
 
 constexpr int R3302MonitorType = 2;
 
-struct TSingletonHolder {
-    std::mutex Lock;
-    // Guarded by Lock (the pool guards itself).
-    std::unique_ptr<TR3302ConnectionMgr> Instance;
-    TR3302ConnectionMgr::TSingletonClass SingletonClass;
-};
-
-TSingletonHolder &Holder()
-{
-    static TSingletonHolder holder;
-    return holder;
-}
-
 } // namespace
-
-TR3302ConnectionMgr &TR3302ConnectionMgr::Singleton()
-{
-    TSingletonHolder &holder = Holder();
-    std::lock_guard guard(holder.Lock);
-    if (!holder.Instance) {
-        const TServerServices &services = TServerServices::Process();
-        holder.Instance = holder.SingletonClass ? holder.SingletonClass(services)
-                                                : std::make_unique<TR3302ConnectionMgr>(
-                                                      services,
-                                                      R3302LinkSettingsFromServerParameters(services.Settings()));
-    }
-    return *holder.Instance;
-}
-
-void TR3302ConnectionMgr::SetSingletonClass(TSingletonClass singletonClass)
-{
-    TSingletonHolder &holder = Holder();
-    std::lock_guard guard(holder.Lock);
-    holder.SingletonClass = std::move(singletonClass);
-}
-
-void TR3302ConnectionMgr::CloseSingleton()
-{
-    TSingletonHolder &holder = Holder();
-    std::unique_ptr<TR3302ConnectionMgr> pool;
-    {
-        std::lock_guard guard(holder.Lock);
-        pool = std::move(holder.Instance);
-    }
-}
 
 TR3302ConnectionMgr::TR3302ConnectionMgr(const TServerServices &services, TR3302LinkSettings settings)
     : FServices(services), FSettings(std::move(settings))

@@ -22,18 +22,6 @@
 // happens under it.
 class TR3302ConnectionMgr {
 public:
-    using TSingletonClass = std::function<std::unique_ptr<TR3302ConnectionMgr>(const TServerServices &services)>;
-
-    // The process-wide pool, made on first use by the singleton class over
-    // the process's services (by default a pool with their settings as they
-    // are then). The
-    // reference is valid until CloseSingleton, which the server's stop calls.
-    static TR3302ConnectionMgr &Singleton();
-    static void SetSingletonClass(TSingletonClass singletonClass);
-    // Frees the pool and its entries; connections still held live on with
-    // their holders.
-    static void CloseSingleton();
-
     // The services (the registry among them) must outlive the pool and
     // every connection it hands out.
     TR3302ConnectionMgr(const TServerServices &services, TR3302LinkSettings settings);

@@ -12,53 +12,7 @@ namespace {
 
 constexpr int R3302MonitorType = 2;
 
-struct TSingletonHolder {
-    std::mutex Lock;
-    // Guarded by Lock (the manager guards itself).
-    std::unique_ptr<TR3302WebConnectionManager> Instance;
-    TR3302WebConnectionManager::TSingletonClass SingletonClass;
-};
-
-TSingletonHolder &Holder()
-{
-    static TSingletonHolder holder;
-    return holder;
-}
-
 } // namespace
-
-TR3302WebConnectionManager &TR3302WebConnectionManager::Singleton()
-{
-    TSingletonHolder &holder = Holder();
-    std::lock_guard guard(holder.Lock);
-    if (!holder.Instance) {
-        const TServerServices &services = TServerServices::Process();
-        holder.Instance = holder.SingletonClass ? holder.SingletonClass(services)
-                                                : std::make_unique<TR3302WebConnectionManager>(
-                                                      services, R3302WebConnectionOptionsFromServerParameters(
-                                                                    services.Settings()));
-    }
-    return *holder.Instance;
-}
-
-void TR3302WebConnectionManager::SetSingletonClass(TSingletonClass singletonClass)
-{
-    TSingletonHolder &holder = Holder();
-    std::lock_guard guard(holder.Lock);
-    holder.SingletonClass = std::move(singletonClass);
-}
-
-void TR3302WebConnectionManager::CloseSingleton()
-{
-    TSingletonHolder &holder = Holder();
-    std::unique_ptr<TR3302WebConnectionManager> manager;
-    {
-        std::lock_guard guard(holder.Lock);
-        manager = std::move(holder.Instance);
-    }
-    if (manager)
-        manager->Stop();
-}
 
 TR3302WebConnectionManager::TR3302WebConnectionManager(const TServerServices &services,
                                                        TR3302WebConnectionOptions options)

@@ -24,17 +24,6 @@
 // from any thread; the destructor belongs to the owner.
 class TR3302WebConnectionManager {
 public:
-    using TSingletonClass =
-        std::function<std::unique_ptr<TR3302WebConnectionManager>(const TServerServices &services)>;
-
-    // The process-wide manager, made (and started) on first use by the
-    // singleton class over the process's services, by default with their
-    // settings as they are then. Valid until CloseSingleton, which the server's stop calls.
-    static TR3302WebConnectionManager &Singleton();
-    static void SetSingletonClass(TSingletonClass singletonClass);
-    // Stops the manager and every websocket thread, then frees it.
-    static void CloseSingleton();
-
     // Starts the manager's thread. The services (the registry among them)
     // must outlive the manager.
     TR3302WebConnectionManager(const TServerServices &services, TR3302WebConnectionOptions options);
