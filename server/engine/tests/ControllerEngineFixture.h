@@ -66,7 +66,7 @@ std::unique_ptr<T> LoadedRecord(int key)
 
 // The procedures' simulated R3300 at address 247 on later hardware, the
 // device-input store over the scratch database, an engine, the bus and the
-// log; the process's job manager on request (StartJobManager).
+// log; the services' job manager on request (StartJobManager).
 class ControllerEngine : public R3300ProceduresTest, protected EngineJobManager {
 protected:
     ControllerEngine() : EngineJobManager(FServices)
