@@ -3,6 +3,7 @@
 // be given them.
 #include "server/settings/uServerServices.h"
 
+#include "KroShare/uCVLocalMessage.h"
 #include "server/alarms/uCvAlarmMgr.h"
 #include "server/controllers/r3300/uCvR3300ConnectionMgr.h"
 #include "server/controllers/r3300/uCvR3300NotificationListener.h"
@@ -14,6 +15,7 @@
 #include "server/engine/uCvAddSiteMgr.h"
 #include "server/engine/uCvMonitorSearchMgr.h"
 #include "server/engine/uDeviceInputControl.h"
+#include "server/engine/uGlobalDataCache.h"
 #include "server/jobs/uCvJobManager.h"
 #include "server/settings/uServerParameters.h"
 #include "server/state/uCommStatMgr.h"
@@ -150,6 +152,12 @@ struct TServerServices::TSlots {
 TServerServices::TServerServices(const TServerParameters &settings)
     : FSettings(settings), FSlots(std::make_unique<TSlots>())
 {
+    // The process's local bus, the registry's lock and the engines' shared
+    // cache are made before the services, so that services still open at
+    // the program's end (a static services object) go before them.
+    const TCVLocalMessage busUser;
+    TCvR3300Mgr::Lock();
+    GlobalDataCache();
 }
 
 TServerServices::~TServerServices()
