@@ -3,6 +3,7 @@
 // be given them.
 #include "server/settings/uServerServices.h"
 
+#include "KroShare/uCVLocalMessage.h"
 #include "server/alarms/uCvAlarmMgr.h"
 #include "server/controllers/r3300/uCvR3300ConnectionMgr.h"
 #include "server/controllers/r3300/uCvR3300NotificationListener.h"
@@ -14,6 +15,7 @@
 #include "server/engine/uCvAddSiteMgr.h"
 #include "server/engine/uCvMonitorSearchMgr.h"
 #include "server/engine/uDeviceInputControl.h"
+#include "server/engine/uGlobalDataCache.h"
 #include "server/jobs/uCvJobManager.h"
 #include "server/settings/uServerParameters.h"
 #include "server/state/uCommStatMgr.h"
@@ -138,27 +140,24 @@ struct TServerServices::TSlots {
     }
 
     // The service, taken out of its slot for the caller to free outside the
-    // lock: its threads may still ask for other services while they end.
+    // lock: while it ends, its threads may still ask for other services.
     template <class TService, class TExtra>
     static std::unique_ptr<TService> Take(TSlot<TService, TExtra> &slot)
     {
         const std::lock_guard guard(slot.Lock);
         return std::move(slot.Instance);
     }
-
-    // Frees the service under its lock, so that a request meanwhile waits
-    // for the old one to be gone before it makes a new one.
-    template <class TService, class TExtra>
-    static void Free(TSlot<TService, TExtra> &slot)
-    {
-        const std::lock_guard guard(slot.Lock);
-        slot.Instance.reset();
-    }
 };
 
 TServerServices::TServerServices(const TServerParameters &settings)
     : FSettings(settings), FSlots(std::make_unique<TSlots>())
 {
+    // The process's local bus, the registry's lock and the engines' shared
+    // cache are made before the services, so that services still open at
+    // the program's end (a static services object) go before them.
+    const TCVLocalMessage busUser;
+    TCvR3300Mgr::Lock();
+    GlobalDataCache();
 }
 
 TServerServices::~TServerServices()
@@ -169,7 +168,7 @@ TServerServices::~TServerServices()
         case TKind::R3300Pool: CloseR3300Pool(); break;
         case TKind::R3302Pool: CloseR3302Pool(); break;
         case TKind::R3302Web: CloseR3302Web(); break;
-        case TKind::OnlineStates: TSlots::Free(FSlots->OnlineStates); break;
+        case TKind::OnlineStates: TSlots::Take(FSlots->OnlineStates); break;
         case TKind::NotificationListener: CloseNotificationListener(); break;
         case TKind::CommStats: CloseCommStats(); break;
         case TKind::StatusCache: CloseStatusCache(); break;
@@ -343,9 +342,7 @@ void TServerServices::SetR3302WebClass(TServiceMaker<TR3302WebConnectionManager>
     TSlots::Set(FSlots->R3302Web, std::move(maker));
 }
 
-void TServerServices::CloseControllers() { TSlots::Free(FSlots->Controllers); }
-// The pools are freed outside their locks: a connection attempt still
-// running may ask for the services while it ends.
+void TServerServices::CloseControllers() { TSlots::Take(FSlots->Controllers); }
 void TServerServices::CloseR3300Pool() { TSlots::Take(FSlots->R3300Pool); }
 void TServerServices::CloseR3302Pool() { TSlots::Take(FSlots->R3302Pool); }
 void TServerServices::CloseR3302Web()
@@ -354,13 +351,12 @@ void TServerServices::CloseR3302Web()
     if (const auto manager = TSlots::Take(FSlots->R3302Web))
         manager->Stop();
 }
-void TServerServices::CloseNotificationListener() { TSlots::Free(FSlots->NotificationListener); }
-void TServerServices::CloseCommStats() { TSlots::Free(FSlots->CommStats); }
-void TServerServices::CloseStatusCache() { TSlots::Free(FSlots->StatusCache); }
-void TServerServices::CloseRealTimeCache() { TSlots::Free(FSlots->RealTimeCache); }
-void TServerServices::CloseDatabase() { TSlots::Free(FSlots->Database); }
-void TServerServices::CloseDeviceInputs() { TSlots::Free(FSlots->DeviceInputs); }
-// The threads of these are joined outside the lock: they take no part in it.
+void TServerServices::CloseNotificationListener() { TSlots::Take(FSlots->NotificationListener); }
+void TServerServices::CloseCommStats() { TSlots::Take(FSlots->CommStats); }
+void TServerServices::CloseStatusCache() { TSlots::Take(FSlots->StatusCache); }
+void TServerServices::CloseRealTimeCache() { TSlots::Take(FSlots->RealTimeCache); }
+void TServerServices::CloseDatabase() { TSlots::Take(FSlots->Database); }
+void TServerServices::CloseDeviceInputs() { TSlots::Take(FSlots->DeviceInputs); }
 void TServerServices::CloseAddSites() { TSlots::Take(FSlots->AddSites); }
 void TServerServices::CloseMonitorSearch() { TSlots::Take(FSlots->MonitorSearch); }
 void TServerServices::CloseJobs() { TSlots::Take(FSlots->Jobs); }
@@ -370,7 +366,6 @@ void TServerServices::CloseAlarms()
     FSlots->ExistingAlarms.store(nullptr);
     TSlots::Take(FSlots->Alarms);
 }
-// Freed outside the lock: a pass in progress ends first.
 void TServerServices::CloseReportWatcher() { TSlots::Take(FSlots->ReportWatcher); }
 void TServerServices::CloseImportWatcher() { TSlots::Take(FSlots->ImportWatcher); }
 void TServerServices::CloseExportWatcher() { TSlots::Take(FSlots->ExportWatcher); }

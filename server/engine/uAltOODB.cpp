@@ -5,8 +5,6 @@
 #include "KroShare/uKroLog.h"
 #include "server/settings/uServerServices.h"
 
-#include <mutex>
-
 std::string TAltOODBConnectionMgr::ExtractServer(std::string_view path)
 {
     const std::size_t colon = path.find(':');

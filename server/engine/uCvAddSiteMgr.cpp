@@ -5,10 +5,6 @@
 #include "server/settings/uServerParameters.h"
 #include "server/settings/uServerServices.h"
 
-#include <memory>
-#include <mutex>
-#include <optional>
-
 namespace {
 
 constexpr int R3300Model = 1;

@@ -28,8 +28,8 @@ TAddSiteOptions AddSiteOptionsFromServerParameters(const TServerParameters &para
 // destruction, and answers the status queries of the call handler for the
 // worker of the model whose job was started last (the R3300's until then).
 //
-// Thread-safe: any thread may start, cancel and read. The server makes the
-// singleton at the start of its primary services and closes it at their
+// Thread-safe: any thread may start, cancel and read. The server's services
+// make it at the start of the primary services and close it at their
 // stop, when no other thread uses it. The services the workers' engines are
 // made with must outlive the manager.
 class TCvAddSiteMgr {

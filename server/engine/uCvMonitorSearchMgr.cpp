@@ -3,9 +3,6 @@
 #include "server/engine/uEngineSearchOptions.h"
 #include "server/settings/uServerParameters.h"
 
-#include <memory>
-#include <mutex>
-
 TMonitorSearchOptions MonitorSearchOptionsFromServerParameters(const TServerParameters &parameters)
 {
     const auto &ms = parameters.MonitorSearch;

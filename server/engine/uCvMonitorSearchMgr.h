@@ -24,8 +24,8 @@ TMonitorSearchOptions MonitorSearchOptionsFromServerParameters(const TServerPara
 // switches them on or off as its flags say and sets their timing; the engine
 // reads the results. Both searches stay idle until Start finds a flag set.
 //
-// Thread-safe: any thread may use a manager. The server makes the singleton
-// at its start and closes it at its stop, when no other thread uses it.
+// Thread-safe: any thread may use a manager. The server's services make it
+// at the server's start and close it at its stop, when no other thread uses it.
 class TCvMonitorSearchMgr {
 public:
     explicit TCvMonitorSearchMgr(TMonitorSearchOptions options = {});

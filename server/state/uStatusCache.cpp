@@ -7,8 +7,6 @@
 #include "KroShare/uKroUtils.h"
 
 #include <cstdint>
-#include <memory>
-#include <mutex>
 
 namespace {
 

@@ -14,9 +14,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <memory>
-#include <mutex>
-#include <optional>
 #include <system_error>
 #include <unistd.h>
 

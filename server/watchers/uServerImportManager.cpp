@@ -12,8 +12,6 @@
 #include "server/settings/uServerServices.h"
 
 #include <filesystem>
-#include <mutex>
-#include <optional>
 #include <system_error>
 
 namespace fs = std::filesystem;

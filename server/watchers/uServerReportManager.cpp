@@ -13,8 +13,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <mutex>
-#include <optional>
 #include <sstream>
 #include <system_error>
 

@@ -61,7 +61,7 @@ private:
 
 class AlarmMgr : public QueryDatabase {
 protected:
-    ~AlarmMgr() override { TCvAlarmMgr::CloseSingleton(); }
+    ~AlarmMgr() override { FServices.CloseAlarms(); }
 
     TCvAlarmMgrOptions Options(bool logging = false, int maxSaveTries = 1000)
     {
@@ -86,7 +86,7 @@ protected:
 
     TCvAlarmMgr &Manager(bool logging = false, int maxSaveTries = 1000)
     {
-        TCvAlarmMgr::Configure(Options(logging, maxSaveTries));
+        FServices.ConfigureAlarms(Options(logging, maxSaveTries));
         return FServices.Alarms();
     }
 
@@ -172,7 +172,7 @@ protected:
     std::atomic<bool> FLogging{false};
     TFakeClock FClock{Start};
     TLogCapture FLog;
-    const TServerServices FServices{ServerParameters()};
+    TServerServices FServices{ServerParameters()};
     TGlobalDataCache FCache;
     TVeltoServerEngine FEngine{FCache, FServices};
     TBusRecorder FBus;
@@ -404,7 +404,7 @@ class AlarmMgrLifecycle : public AlarmMgr, public testing::WithParamInterface<TL
 TEST_P(AlarmMgrLifecycle, StartsAndStopsInOrder)
 {
     const TLifecycleCase &c = GetParam();
-    TCvAlarmMgr::Configure(Options(c.Logging));
+    FServices.ConfigureAlarms(Options(c.Logging));
     std::vector<std::jthread> callers;
     std::barrier together(8);
     for (int i = 0; i < 8; ++i)
@@ -419,7 +419,7 @@ TEST_P(AlarmMgrLifecycle, StartsAndStopsInOrder)
     if (c.Workers > 0)
         FServices.Alarms().StartWorkerThreads(c.Workers);
     Passes();
-    TCvAlarmMgr::CloseSingleton();
+    FServices.CloseAlarms();
 
     EXPECT_EQ(LifecycleLines(), c.Lines);
     TIntegerList keys;

@@ -30,12 +30,15 @@ namespace {
 using namespace std::chrono_literals;
 
 // The job list and the caches as the alarm manager owns them, and a worker
-// over them.
+// over them, with the services of the fixture it is mixed into after the
+// fixture's base, which must outlive it.
 struct TWorkerRig {
+    explicit TWorkerRig(const TServerServices &services) : FRigServices(services) {}
+
     // A worker that sleeps `sleep` after each turn, resumed.
     TCvAlarmMgrWorkerThread &StartWorker(std::chrono::milliseconds sleep = 5ms)
     {
-        FWorker = std::make_unique<TCvAlarmMgrWorkerThread>(FServices, "AlarmWorker", sleep);
+        FWorker = std::make_unique<TCvAlarmMgrWorkerThread>(FRigServices, "AlarmWorker", sleep);
         FWorker->SetJobsList(FJobs);
         FWorker->SetStatusCache(FStatusCache);
         FWorker->SetDetailCache(FDetailCache);
@@ -52,7 +55,7 @@ struct TWorkerRig {
     }
 
     // Declared before the worker, which uses them until it is joined.
-    const TServerServices FServices{ServerParameters()};
+    const TServerServices &FRigServices;
     TCvAlarmMgrWorkerThreadJobs FJobs;
     TAlarmStatusRegisterCache FStatusCache;
     TAlarmDetailRegisterCache FDetailCache;
@@ -63,14 +66,14 @@ struct TWorkerRig {
 // The R3300 simulator's controller and a worker rig.
 class AlarmWorker : public R3300ProceduresTest, public TWorkerRig {
 protected:
-    AlarmWorker() { Identify(LaterHardware, CurrentSoftware); }
+    AlarmWorker() : TWorkerRig(FServices) { Identify(LaterHardware, CurrentSoftware); }
     ~AlarmWorker() override { FWorker.reset(); }
 };
 
 // The R3302 simulator's controller and a worker rig.
 class R3302AlarmWorker : public R3302Controller, public TWorkerRig {
 protected:
-    R3302AlarmWorker() : R3302Controller("Alarm reads") {}
+    R3302AlarmWorker() : R3302Controller("Alarm reads"), TWorkerRig(FServices) {}
     ~R3302AlarmWorker() override { FWorker.reset(); }
 };
 
@@ -110,14 +113,14 @@ TEST_F(AlarmWorker, TheManagersWorkersServeItsJobList)
     TCvAlarmMgrOptions options = AlarmMgrOptions(parameters);
     // The R3300 alarm thread would take the answer from the cache first.
     options.Factories.R3300 = nullptr;
-    TCvAlarmMgr::Configure(std::move(options));
+    FServices.ConfigureAlarms(std::move(options));
     TCvAlarmMgr &manager = FServices.Alarms();
     manager.StartWorkerThreads(2);
     TCvAlarmMgrCaches &caches = manager.Caches();
     caches.Jobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, FR3300, ALARM_JOB_PRIORITY_HIGH);
     TAlarmStatusRegisters statuses;
     EXPECT_TRUE(WaitFor([&] { return caches.StatusRegisters.ExtractStatus(FR3300, statuses); }));
-    TCvAlarmMgr::CloseSingleton();
+    FServices.CloseAlarms();
     ASSERT_EQ(statuses.Count(), 1);
     EXPECT_EQ(statuses.GetItem(0)->GetAlarmStatus(), "5");
 }

@@ -595,10 +595,8 @@ TEST_F(StoredDischarge, RefusedAndFailedLoads)
 
     // The direct-SQL path that reads the samples cannot be reached.
     const TFbConnectionParams &params = FDatabase.Database().Params();
-    const TServerServices services(ServerParameters());
-    services.Database().Init(FDatabase.Database().FilePath().string() + ".missing", params.User, params.Password);
-    TVeltoServerEngine engine(services);
-    TDischargeStringData discharge(1, &engine);
+    FServices.Database().Init(FDatabase.Database().FilePath().string() + ".missing", params.User, params.Password);
+    TDischargeStringData discharge(1, &FEngine);
     discharge.SetR3300ID(FController);
     discharge.SetStartTime(T0);
     EXPECT_EQ(ErrorOf([&] { discharge.Execute(); }),

@@ -14,6 +14,7 @@
 #include "server/controllers/r3300/uCvR3300ConnectionMgr.h"
 #include "server/engine/tests/ControllerServicesFixture.h"
 #include "server/engine/tests/EngineOperations.h"
+#include "server/engine/tests/OwnSettings.h"
 #include "server/engine/tests/StoredEvents.h"
 #include "server/settings/uServerParameters.h"
 #include "server/settings/uServerServices.h"
@@ -66,25 +67,21 @@ std::string Modes(const TCvEvent &event)
 // A simulated R3300 (FR3300) with two alarm details ready, drop files in a
 // folder of the test's, the bus's messages, the log, and the foundation's
 // clock standing still until a test moves it.
-class R3300AlarmThreadBase : public R3300ProceduresTest, protected EngineJobManager {
+class R3300AlarmThreadBase : protected OwnSettings, public R3300ProceduresTest, protected EngineJobManager {
 protected:
-    R3300AlarmThreadBase()
+    R3300AlarmThreadBase() : R3300ProceduresTest(FSettings), EngineJobManager(FServices)
     {
         Identify(LaterHardware, CurrentSoftware);
-        FSavedEmail = ServerParameters().Email;
-        FSavedProgramFolder = ServerParameters().ProgramFolder;
-        ServerParameters().Email.EmailDropFolder = (FFolder / "Drop").string();
-        ServerParameters().Email.EmailPerSite = false;
-        ServerParameters().ProgramFolder = FFolder.Path().string() + "/";
+        FSettings.Email.EmailDropFolder = (FFolder / "Drop").string();
+        FSettings.Email.EmailPerSite = false;
+        FSettings.ProgramFolder = FFolder.Path().string() + "/";
         FSimulator.SetAlarmDetail(247, 3, Temperature);
         FSimulator.SetAlarmDetail(247, 7, FloatCurrent);
     }
     ~R3300AlarmThreadBase() override
     {
-        TCvAlarmMgr::CloseSingleton();
-        TStatusCache::CloseSingleton();
-        ServerParameters().Email = FSavedEmail;
-        ServerParameters().ProgramFolder = FSavedProgramFolder;
+        // The manager reads the test's parameters until it is closed.
+        FServices.CloseAlarms();
     }
 
     // The running server's alarm manager with its workers, and its R3300
@@ -98,7 +95,7 @@ protected:
         parameters.AutoClear.AutoClearPendingInterval = 60;
         parameters.AutoClear.AutoClearCheckDeletedSitesInterval = 60;
         parameters.AutoClearMethods.fill(acmIgnore);
-        TCvAlarmMgr::Configure(AlarmMgrOptions(parameters));
+        FServices.ConfigureAlarms(AlarmMgrOptions(parameters));
         TCvAlarmMgr &manager = FServices.Alarms();
         manager.StartWorkerThreads(2);
         return manager;
@@ -206,13 +203,9 @@ protected:
     TLogCapture FLog;
     TServerParameters FParameters; // the manager's, which reads its LOGGING live
     TTempFolder FFolder;
-    // Over the settings the test changes for the drop files.
-    const TServerServices FServices{ServerParameters()};
     TGlobalDataCache FDataCache;
     TVeltoServerEngine FEngine{FDataCache, FServices};
     TBusRecorder FBus;
-    TServerParameters::TEmail FSavedEmail;
-    std::string FSavedProgramFolder;
 };
 
 // The thread over a job list and caches of the test's, with one worker;
@@ -584,7 +577,7 @@ TEST_F(R3300AlarmThread, AChargeDetailPublishesTwiceAndAsksForTheDischargeMemori
     FSimulator.SetStringConfig(247, 2, 25, 48);
     for (int string : {1, 2})
         FSimulator.SetCapacityMemories(247, string, {{.TriggerId = 4, .Start = "2024-03-01 10:00:00"}});
-    const auto discharges = [] {
+    const auto discharges = [this] {
         return ListedJobs([](const TCvMemoryDownloadQueueItem &job) {
             return std::to_string(job.GetMonoblockStringIndex()) + ":" + std::to_string(job.GetDownloadType());
         });

@@ -131,7 +131,7 @@ protected:
 
     // The controller's inputs as the engine makes them: its configured
     // strings read from it, then the inputs of those.
-    static void CreateInputs(const TCvR3300 &r3300, TDeviceInputs &inputs)
+    void CreateInputs(const TCvR3300 &r3300, TDeviceInputs &inputs)
     {
         TR3300MBStringList strings;
         TR3300Procedures::GetConfiguredStrings(Services(), r3300.GetR3300ID(), strings);

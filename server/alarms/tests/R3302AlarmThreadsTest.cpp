@@ -116,20 +116,12 @@ protected:
         FServices.Database().Init(params.Database, params.User, params.Password);
         AddInput(StringShid, 0, "String 1");
         AddInput(BlockShid, 3, "Block 3");
-        TDeviceInputControl::CloseSingleton();
-        TStatusCache::CloseSingleton();
         FParameters.AutoClear.JobThreadSleep = 5;
         FParameters.Communications.AlarmWebsocketAllowed = true;
         FParameters.R3302Alarms.R3302AlarmsCheckVersionPollingInterval = 0;
         SetAlarms({});
     }
-    ~R3302AlarmThreads() override
-    {
-        TCvAlarmMgr::CloseSingleton();
-        TStatusCache::CloseSingleton();
-        TDeviceInputControl::CloseSingleton();
-        TAltOODBConnectionMgr::FreeSingleton();
-    }
+    ~R3302AlarmThreads() override { FServices.CloseAlarms(); }
 
     void AddInput(int shid, int monoblock, const std::string &name)
     {
@@ -167,7 +159,7 @@ protected:
     {
         TCvAlarmMgrOptions options = AlarmMgrOptions(FParameters, &FQueue);
         options.Factories.R3300 = nullptr;
-        TCvAlarmMgr::Configure(std::move(options));
+        FServices.ConfigureAlarms(std::move(options));
         TCvAlarmMgr &manager = FServices.Alarms();
         manager.StartWorkerThreads(1);
         return manager;
@@ -282,7 +274,6 @@ protected:
     TFakeClock FClock{Began};
     TLogCapture FLog;
     TServerParameters FParameters;
-    const TServerServices FServices{ServerParameters()};
     TR3302AlarmsQueue FQueue; // outlives the manager, which the destructor closes first
     TGlobalDataCache FDataCache;
     TVeltoServerEngine FEngine{FDataCache, FServices};
@@ -509,8 +500,8 @@ TEST_F(R3302AlarmThreads, TheMaintenanceTextFollowsTheReportAndTheFirmware)
         Manager();
         NextAnswer();
         EXPECT_EQ(Status(0, 4), test.Text);
-        TCvAlarmMgr::CloseSingleton();
-        TStatusCache::CloseSingleton();
+        FServices.CloseAlarms();
+        FServices.CloseStatusCache();
     }
 }
 
@@ -726,7 +717,7 @@ TEST_F(R3302AlarmThreads, AStringChargeDownloadsUnlessInLaptopMode)
         Push(Batch(FR3302, {{.Definition = StringCharge, .Shid = StringShid, .Time = 1700000000 + laptop}}));
         EXPECT_EQ(Published("MLEVENT_CHARGE_EVENT"), std::vector<std::string>{std::to_string(FR3302)});
         EXPECT_EQ(DownloadRequests() - before, laptop ? 0u : 1u);
-        TCvAlarmMgr::CloseSingleton();
+        FServices.CloseAlarms();
     }
 }
 
@@ -800,7 +791,7 @@ TEST_F(R3302AlarmThreads, ARestartKeepsTheEventsOfAlarmsStillListedAndClosesTheO
     Manager();
     Push(Batch(FR3302, {{.Time = 1700000000}, {.Time = 1700000100}}));
     ASSERT_EQ(Active(), 2);
-    TCvAlarmMgr::CloseSingleton();
+    FServices.CloseAlarms();
 
     Manager();
     Push(Batch(FR3302, {{.Time = 1700000000}}));

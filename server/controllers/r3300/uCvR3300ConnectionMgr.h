@@ -6,7 +6,6 @@
 #include "server/settings/uServerServices.h"
 
 #include <chrono>
-#include <functional>
 #include <memory>
 
 class TConnectionInfo;

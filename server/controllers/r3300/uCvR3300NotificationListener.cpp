@@ -5,8 +5,6 @@
 #include "server/actions/uCvActionParams.h"
 #include "server/actions/uCvActionQueue.h"
 
-#include <memory>
-
 TCvR3300NotificationListener::TCvR3300NotificationListener(bool disableMonitorNotification)
     : FDisableMonitorNotification(disableMonitorNotification)
 {

@@ -3,7 +3,6 @@
 #include "server/controllers/r3302/uCvR3302ConnMgrItem.h"
 #include "server/controllers/r3302/uR3302Connection.h"
 
-#include <functional>
 #include <memory>
 #include <mutex>
 

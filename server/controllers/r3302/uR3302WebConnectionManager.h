@@ -5,7 +5,6 @@
 #include "server/controllers/r3302/uR3302WebConnection.h"
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>

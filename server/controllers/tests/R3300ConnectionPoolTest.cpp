@@ -32,15 +32,10 @@ void WaitForPasses(int passes)
 
 class R3300PoolTest : public R3300Registry {
 protected:
-    R3300PoolTest()
-    {
-        RegisterModBTransports();
-        TCommStatMgr::FreeSingleton();
-    }
+    R3300PoolTest() { RegisterModBTransports(); }
     ~R3300PoolTest() override
     {
         FPools.clear();
-        TCommStatMgr::FreeSingleton();
         UnRegisterModBTransports();
     }
 
@@ -78,7 +73,7 @@ protected:
         });
     }
 
-    static TCommStatMgr &Statistics() { return Services().CommStats(); }
+    TCommStatMgr &Statistics() { return Services().CommStats(); }
 
     // Pools made last go first.
     std::vector<std::unique_ptr<TCvR3300ConnectionMgr>> FPools;
@@ -414,19 +409,18 @@ TEST_F(R3300PoolTest, DisablingARecordWhileItsConnectionOpensLeavesNothingBehind
     EXPECT_FALSE(pool.Connecting(dead));
 }
 
-TEST_F(R3300PoolTest, TheProcessWidePoolIsMadeByItsSingletonClassAndGoesWithItsConnections)
+TEST_F(R3300PoolTest, TheServicesPoolIsMadeByItsClassAndGoesWithItsConnections)
 {
     const int north = AddR3300("North", AddSocket("10.0.0.5"));
     int made = 0;
-    TCvR3300ConnectionMgr::SetSingletonClass([&](const TServerServices &services) {
+    FServices.SetR3300PoolClass([&](const TServerServices &services) {
         ++made;
         return std::make_unique<TCvR3300ConnectionMgr>(services, Settings(false));
     });
     TCvR3300ConnectionMgr &pool = Services().R3300Pool();
     EXPECT_EQ(&Services().R3300Pool(), &pool);
     const std::weak_ptr<TCvModBConnection> connection = TCvR3300ConnectionLease(pool, north).Connection();
-    TCvR3300ConnectionMgr::CloseSingleton();
-    TCvR3300ConnectionMgr::SetSingletonClass(nullptr);
+    FServices.CloseR3300Pool();
     EXPECT_EQ(made, 1);
     EXPECT_TRUE(connection.expired());
 }
@@ -438,7 +432,7 @@ TEST_F(R3300PoolTest, ASettingsRecordChangesTheConnectionOnlyInHostPortAndEnable
         info.SetPort(3);
         info.SetEnabled(true);
     });
-    const auto changed = [](int key, const std::function<void(TConnectionInfo &)> &change) {
+    const auto changed = [this](int key, const std::function<void(TConnectionInfo &)> &change) {
         std::unique_ptr<TConnectionInfo> copy = Registry().FindConnectionInfo(key);
         {
             TItemUpdate bracket(*copy);

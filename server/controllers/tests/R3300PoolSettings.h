@@ -1,17 +1,18 @@
 #pragma once
 
 #include "server/controllers/r3300/uCvR3300ConnectionMgr.h"
+#include "server/settings/uServerServices.h"
 
 #include <chrono>
 #include <memory>
 
-// Makes the process-wide R3300 pool, when it is first asked for, with the
+// Makes the services' R3300 pool, when it is first asked for, with the
 // settings of the tests: one try per request, no pause before the first
 // connection, short connection passes and no statistics reading while a
-// test runs. The caller clears the class again once the pool is closed.
-inline void UseTestR3300Pool()
+// test runs.
+inline void UseTestR3300Pool(TServerServices &services)
 {
-    TCvR3300ConnectionMgr::SetSingletonClass([](const TServerServices &services) {
+    services.SetR3300PoolClass([](const TServerServices &services) {
         TCvR3300ConnectionMgrSettings settings;
         settings.Link.Retries = 1;
         settings.ConnectStartDelay = std::chrono::milliseconds(0);

@@ -14,14 +14,14 @@
 #include <vector>
 
 // A simulated controller at address 247, stored with its settings record in
-// a scratch database, and the process-wide pool over the registry, as the
+// a scratch database, and the test's pool over the registry, as the
 // procedures find them in the server.
 class R3300ProceduresTest : public R3300Registry {
 protected:
-    R3300ProceduresTest()
+    // `settings` must outlive the fixture.
+    explicit R3300ProceduresTest(const TServerParameters &settings = ServerParameters()) : R3300Registry(settings)
     {
         RegisterModBTransports();
-        TCommStatMgr::FreeSingleton();
         FLink = Stored<TConnectionInfoSocket>([&](TConnectionInfoSocket &info) {
             info.SetHost("127.0.0.1");
             info.SetPort(FSimulator.Port());
@@ -30,17 +30,16 @@ protected:
             info.SetTimeOut(TimeOutMs);
         });
         FR3300 = AddR3300("Procedures", FLink, 247);
-        UseTestR3300Pool();
+        UseTestR3300Pool(FServices);
     }
     ~R3300ProceduresTest() override
     {
-        TCvR3300ConnectionMgr::CloseSingleton();
-        TCvR3300ConnectionMgr::SetSingletonClass(nullptr);
-        TCommStatMgr::FreeSingleton();
+        // The pool's connections go before their transports.
+        FServices.CloseR3300Pool();
         UnRegisterModBTransports();
     }
 
-    static TCvR3300ConnectionMgr &Pool() { return Services().R3300Pool(); }
+    TCvR3300ConnectionMgr &Pool() { return FServices.R3300Pool(); }
 
     // The controller reports these versions and the connection has learnt
     // them, so that the frames that follow are the procedures' own.

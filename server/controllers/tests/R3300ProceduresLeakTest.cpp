@@ -16,7 +16,6 @@
 #include "server/controllers/r3300/uCvR3kDetectedMonoblocks.h"
 #include "server/controllers/r3300/uModbusRtti.h"
 #include "server/controllers/r3300/uR3300Procedures.h"
-#include "server/settings/uServerParameters.h"
 #include "server/settings/uServerServices.h"
 #include "testing/uFakeClock.h"
 #include "testing/uLogCapture.h"
@@ -30,13 +29,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The services over the process's settings: the fixture's registry and pool.
-const TServerServices &Services()
-{
-    static const TServerServices services(ServerParameters());
-    return services;
-}
-
 // How the controller fails the first request of a procedure.
 enum class TFailure { Silence, ExceptionReply, UnknownController };
 
@@ -48,7 +40,7 @@ enum class TSwallows { Nothing, RequestErrors, Everything, NoConnection };
 struct TProcedure {
     const char *Name;
     TSwallows Swallows;
-    std::function<void(int r3300Id)> Call;
+    std::function<void(const TServerServices &services, int r3300Id)> Call;
     // Silence costs the link's whole read time-out (3 s at least), so it
     // fails one procedure of each way of borrowing: claims, a second
     // borrowing, logged failures, a result that keeps the connection.
@@ -75,191 +67,196 @@ TIntegerList Strings()
 // on the controller the firmware of the fixture describes.
 const TProcedure Procedures[] = {
     {"GetVersionInfo", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          std::vector<std::string> lines;
-         TR3300Procedures::GetVersionInfo(Services(), id, lines);
+         TR3300Procedures::GetVersionInfo(services, id, lines);
      }},
-    {"BbusVersion", TSwallows::Nothing, [](int id) { TR3300Procedures::BbusVersion(Services(), id); }},
+    {"BbusVersion", TSwallows::Nothing, [](auto &services, int id) { TR3300Procedures::BbusVersion(services, id); }},
     {"HasImpedanceMeasurements", TSwallows::Nothing,
-     [](int id) { TR3300Procedures::HasImpedanceMeasurements(Services(), id); }},
-    {"GetMaintenanceFlag", TSwallows::Nothing, [](int id) { TR3300Procedures::GetMaintenanceFlag(Services(), id); },
+     [](auto &services, int id) { TR3300Procedures::HasImpedanceMeasurements(services, id); }},
+    {"GetMaintenanceFlag", TSwallows::Nothing,
+     [](auto &services, int id) { TR3300Procedures::GetMaintenanceFlag(services, id); },
      true},
     {"GetSitename", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          std::string name;
-         TR3300Procedures::GetSitename(Services(), id, name);
+         TR3300Procedures::GetSitename(services, id, name);
      }},
     {"UpdateSitename", TSwallows::Everything,
-     [](int id) { TR3300Procedures::UpdateSitename(Services(), id, "North"); }},
-    {"SaveR3300Cfg", TSwallows::Nothing, [](int id) { TR3300Procedures::SaveR3300Cfg(Services(), id); }, true},
+     [](auto &services, int id) { TR3300Procedures::UpdateSitename(services, id, "North"); }},
+    {"SaveR3300Cfg", TSwallows::Nothing,
+     [](auto &services, int id) { TR3300Procedures::SaveR3300Cfg(services, id); }, true},
     {"CheckAllStringsAreFloat", TSwallows::Nothing,
-     [](int id) { TR3300Procedures::CheckAllStringsAreFloat(Services(), id); }},
+     [](auto &services, int id) { TR3300Procedures::CheckAllStringsAreFloat(services, id); }},
     {"GetConfiguredStrings", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          TR3300MBStringList strings;
-         TR3300Procedures::GetConfiguredStrings(Services(), id, strings);
+         TR3300Procedures::GetConfiguredStrings(services, id, strings);
      }},
-    {"GetTime", TSwallows::Nothing, [](int id) { TR3300Procedures::GetTime(Services(), id); }},
-    {"SetTime", TSwallows::Nothing, [](int id) { TR3300Procedures::SetTime(Services(), id, TDateTime{45000}); }},
+    {"GetTime", TSwallows::Nothing, [](auto &services, int id) { TR3300Procedures::GetTime(services, id); }},
+    {"SetTime", TSwallows::Nothing,
+     [](auto &services, int id) { TR3300Procedures::SetTime(services, id, TDateTime{45000}); }},
     {"GetNofiticationConfig", TSwallows::Nothing,
-     [](int id) { TR3300Procedures::GetNofiticationConfig(Services(), id); }},
+     [](auto &services, int id) { TR3300Procedures::GetNofiticationConfig(services, id); }},
     {"SetNofiticationConfig", TSwallows::Nothing,
-     [](int id) {
-         TR3300Procedures::SetNofiticationConfig(Services(), id, {true, false});
+     [](auto &services, int id) {
+         TR3300Procedures::SetNofiticationConfig(services, id, {true, false});
      }},
     {"GetStringVoltageLimits", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          TR3300StrVLimit limits;
-         TR3300Procedures::GetStringVoltageLimits(Services(), id, 1, limits);
+         TR3300Procedures::GetStringVoltageLimits(services, id, 1, limits);
      }},
     {"GetStringCurrentLimits", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          TR3300StrILimit limits;
-         TR3300Procedures::GetStringCurrentLimits(Services(), id, 1, limits);
+         TR3300Procedures::GetStringCurrentLimits(services, id, 1, limits);
      }},
     {"GetStringTempLimits", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          TR3300InputLimit limits;
-         TR3300Procedures::GetStringTempLimits(Services(), id, 1, limits);
+         TR3300Procedures::GetStringTempLimits(services, id, 1, limits);
      }},
     {"GetSiteLimits", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          TStringLimits limits;
-         TR3300Procedures::GetSiteLimits(Services(), id, Strings(), limits);
+         TR3300Procedures::GetSiteLimits(services, id, Strings(), limits);
      }},
     {"GetMBLimitsTable", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          TMBLimitsTable table;
-         TR3300Procedures::GetMBLimitsTable(Services(), id, table);
+         TR3300Procedures::GetMBLimitsTable(services, id, table);
      }},
     {"GetMonoblockLimits", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          TR3300InputLimit limit;
-         TR3300Procedures::GetMonoblockLimits(Services(), id, 1, 2, TMBLimitsTable{}, limit);
+         TR3300Procedures::GetMonoblockLimits(services, id, 1, 2, TMBLimitsTable{}, limit);
      }},
     {"GetMBConfigurationEx", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          TMBConfig config;
-         TR3300Procedures::GetMBConfigurationEx(Services(), id, 1, config);
+         TR3300Procedures::GetMBConfigurationEx(services, id, 1, config);
      }},
     {"GetImpedanceTableLimits", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          TIntegerItems items;
-         TR3300Procedures::GetImpedanceTableLimits(Services(), id, items);
+         TR3300Procedures::GetImpedanceTableLimits(services, id, items);
      }},
-    {"GetStringModeEnum", TSwallows::Nothing, [](int id) { TR3300Procedures::GetStringModeEnum(Services(), id, 1); }},
+    {"GetStringModeEnum", TSwallows::Nothing,
+     [](auto &services, int id) { TR3300Procedures::GetStringModeEnum(services, id, 1); }},
     {"GetStringMode", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          std::string text;
-         TR3300Procedures::GetStringMode(Services(), id, 1, text);
+         TR3300Procedures::GetStringMode(services, id, 1, text);
      }},
     {"GetStringRTData", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          TStringRTDatas records;
-         TR3300Procedures::GetStringRTData(Services(), id, Strings(), records);
+         TR3300Procedures::GetStringRTData(services, id, Strings(), records);
      }},
     {"GetStringRTDataWithoutStates", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          TStringRTDatas records;
-         TR3300Procedures::GetStringRTDataWithoutStates(Services(), id, Strings(), records);
+         TR3300Procedures::GetStringRTDataWithoutStates(services, id, Strings(), records);
      }},
     {"GetStringRTData of one record", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          const std::unique_ptr<TStringRTData> record = TStringRTData::Create();
          record->SetStringNum(1);
          record->EndUpdate();
-         TR3300Procedures::GetStringRTData(Services(), id, *record);
+         TR3300Procedures::GetStringRTData(services, id, *record);
      }},
     {"GetRealTimeDataPointsForStrings", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          TDeviceInputs inputs;
          TDataPoints points;
-         TR3300Procedures::GetRealTimeDataPointsForStrings(Services(), id, Strings(), inputs, points);
+         TR3300Procedures::GetRealTimeDataPointsForStrings(services, id, Strings(), inputs, points);
      }},
     {"GetMBRTData", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          TMonoblockRTDatas records;
-         TR3300Procedures::GetMBRTData(Services(), id, 1, records);
+         TR3300Procedures::GetMBRTData(services, id, 1, records);
      }},
     {"GetMBRealTimeRegister", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          std::array<std::uint16_t, TCvR3kMBRealTime::RegisterCount> registers{};
-         TR3300Procedures::GetMBRealTimeRegister(Services(), id, 1, 0, Strings(), registers, false);
+         TR3300Procedures::GetMBRealTimeRegister(services, id, 1, 0, Strings(), registers, false);
      }},
     {"GetDetectedModules", TSwallows::RequestErrors,
-     [](int id) { TR3300Procedures::GetDetectedModules(Services(), id, 247, 1, 1, 4); }, true},
+     [](auto &services, int id) { TR3300Procedures::GetDetectedModules(services, id, 247, 1, 1, 4); }, true},
     {"GetModuleMappingInfoes", TSwallows::RequestErrors,
-     [](int id) {
+     [](auto &services, int id) {
          TModuleMappingInfoes infoes;
-         TR3300Procedures::GetModuleMappingInfoes(Services(), id, 247, 1, 1, 4, infoes);
+         TR3300Procedures::GetModuleMappingInfoes(services, id, 247, 1, 1, 4, infoes);
      }},
     {"GetAlarmStatusIds", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          TIntegerList list;
-         TR3300Procedures::GetAlarmStatusIds(Services(), id, list);
+         TR3300Procedures::GetAlarmStatusIds(services, id, list);
      },
      true},
     {"GetAlarmDetailsById", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          const std::unique_ptr<TMonitorAlarmDetail> detail = TMonitorAlarmDetail::Create();
          detail->EndUpdate();
-         TR3300Procedures::GetAlarmDetailsById(Services(), id, 3, *detail);
+         TR3300Procedures::GetAlarmDetailsById(services, id, 3, *detail);
      }},
     {"ClearAlarmByIndex", TSwallows::NoConnection,
-     [](int id) { TR3300Procedures::ClearAlarmByIndex(Services(), id, 3); }, true},
+     [](auto &services, int id) { TR3300Procedures::ClearAlarmByIndex(services, id, 3); }, true},
     {"GetOnlineMonitors", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          TIntegerList list;
-         TR3300Procedures::GetOnlineMonitors(Services(), id, list);
+         TR3300Procedures::GetOnlineMonitors(services, id, list);
      }},
     {"GetInputs", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          TInputStates states;
-         TR3300Procedures::GetInputs(Services(), id, states);
+         TR3300Procedures::GetInputs(services, id, states);
      }},
     {"GetInputConfiguration", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          TInputConfigurations configurations;
-         TR3300Procedures::GetInputConfiguration(Services(), id, 2, configurations);
+         TR3300Procedures::GetInputConfiguration(services, id, 2, configurations);
      }},
     {"ReadInputDescription", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          std::string text;
-         TR3300Procedures::ReadInputDescription(Services(), id, 2, text);
+         TR3300Procedures::ReadInputDescription(services, id, 2, text);
      }},
     {"GetInternalMemoryInfo", TSwallows::Nothing,
-     [](int id) { TR3300Procedures::GetInternalMemoryInfo(Services(), id, 1, MT_Recharge, 0); }},
+     [](auto &services, int id) { TR3300Procedures::GetInternalMemoryInfo(services, id, 1, MT_Recharge, 0); }},
     {"GetMemoryState", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          TMemoryInfo info;
-         TR3300Procedures::GetMemoryState(Services(), id, 1, 0, 0, info);
+         TR3300Procedures::GetMemoryState(services, id, 1, 0, 0, info);
      }},
     {"GetCapacityMemoryTrigIDs", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          TIntegerList list;
-         TR3300Procedures::GetCapacityMemoryTrigIDs(Services(), id, 1, list, true);
+         TR3300Procedures::GetCapacityMemoryTrigIDs(services, id, 1, list, true);
      }},
     {"GetCapacityMemoryHeaders", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          TDeviceInputDataHeaders headers;
-         TR3300Procedures::GetCapacityMemoryHeaders(Services(), *StringInput(id), headers);
+         TR3300Procedures::GetCapacityMemoryHeaders(services, *StringInput(id), headers);
      }},
     {"GetChargeMemoryHeader", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          TDeviceInputDataHeaders headers;
-         TR3300Procedures::GetChargeMemoryHeader(Services(), *StringInput(id), headers);
+         TR3300Procedures::GetChargeMemoryHeader(services, *StringInput(id), headers);
      }},
-    {"DeleteMemory", TSwallows::Everything, [](int id) { TR3300Procedures::DeleteMemory(Services(), id, 2, 1, 0); },
+    {"DeleteMemory", TSwallows::Everything,
+     [](auto &services, int id) { TR3300Procedures::DeleteMemory(services, id, 2, 1, 0); },
      true},
     {"ForceImpedance of a monoblock", TSwallows::Nothing,
-     [](int id) { TR3300Procedures::ForceImpedance(Services(), id, 1, 1); }},
+     [](auto &services, int id) { TR3300Procedures::ForceImpedance(services, id, 1, 1); }},
     {"ForceImpedance of a string", TSwallows::Nothing,
-     [](int id) { TR3300Procedures::ForceImpedance(Services(), id, 1, 2); }},
+     [](auto &services, int id) { TR3300Procedures::ForceImpedance(services, id, 1, 2); }},
     {"ReadImpedanceTime", TSwallows::Nothing,
-     [](int id) {
+     [](auto &services, int id) {
          TDateTime time;
          float temperature = 0;
-         TR3300Procedures::ReadImpedanceTime(Services(), id, 1, time, temperature);
+         TR3300Procedures::ReadImpedanceTime(services, id, 1, time, temperature);
      }},
 };
 
@@ -307,7 +304,7 @@ TEST_P(ProcedureFailures, EveryBorrowedConnectionGoesBackAndThePoolCanReclaimIt)
 
         bool raised = false;
         try {
-            procedure.Call(r3300Id);
+            procedure.Call(Services(), r3300Id);
         } catch (const std::exception &) {
             raised = true;
         }

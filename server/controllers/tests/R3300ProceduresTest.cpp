@@ -170,7 +170,7 @@ TEST_F(Procedures, ModbusAddressComesFromTheRegistry)
     const int behind = AddR3300("Behind", FLink, 5);
     EXPECT_EQ(TR3300Procedures::ModbusAddr(Services(), FR3300), 247);
     EXPECT_EQ(TR3300Procedures::ModbusAddr(Services(), behind), 5);
-    EXPECT_EQ(ErrorOf([] { TR3300Procedures::ModbusAddr(Services(), 4711); }),
+    EXPECT_EQ(ErrorOf([this] { TR3300Procedures::ModbusAddr(Services(), 4711); }),
               "ER3300Procedures: R3300 ID=4711. Unable to retrieve ModbusAddress from TCvR3300Mgr.");
 }
 
@@ -254,7 +254,7 @@ TEST_F(Procedures, ImpedanceTableAlwaysHas32Items)
         if (c.Table.empty()) {
             EXPECT_EQ(Frames(), TFrames{});
         }
-        TCvR3300ConnectionMgr::CloseSingleton();
+        FServices.CloseR3300Pool();
     }
 }
 
@@ -558,7 +558,7 @@ TEST_F(Procedures, AlarmStatusIdsListTheActiveLetters)
         TIntegerList list;
         TR3300Procedures::GetAlarmStatusIds(Services(), FR3300, list);
         EXPECT_EQ(Values(list), c.Listed);
-        TCvR3300ConnectionMgr::CloseSingleton();
+        FServices.CloseR3300Pool();
     }
 }
 
@@ -626,7 +626,7 @@ TEST_F(Procedures, ClearingOneAlarmLogsItsNameAndSendsItsBitAlone)
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].Message, "BM System: R3300ID=" + std::to_string(FR3300) + "\r\n" + c.Line);
         EXPECT_EQ(lines[0].Level, kltDebug);
-        TCvR3300ConnectionMgr::CloseSingleton();
+        FServices.CloseR3300Pool();
     }
 }
 
@@ -669,7 +669,7 @@ TEST_F(Procedures, InputsOfEachLanUnitOnlineOnLaterHardware)
             EXPECT_EQ(state.GetInputState(), expected[i].On) << i;
             EXPECT_EQ(state.GetAlarmState(), expected[i].Alarm) << i;
         }
-        TCvR3300ConnectionMgr::CloseSingleton();
+        FServices.CloseR3300Pool();
     }
 }
 
@@ -781,7 +781,7 @@ TEST_F(Procedures, TheMaintenanceFlagIsReadOnlyWithBusProtocolII)
         FSimulator.SetInputRegisters(247, 0x5000, text);
         EXPECT_EQ(TR3300Procedures::GetMaintenanceFlag(Services(), FR3300), c.Flag);
         EXPECT_EQ(Frames().size(), c.Frames);
-        TCvR3300ConnectionMgr::CloseSingleton();
+        FServices.CloseR3300Pool();
     }
 }
 

@@ -14,20 +14,16 @@
 
 #include <string>
 
-// A scratch database of the whole schema and a registry over it, made
-// afresh for each test.
+// A scratch database of the whole schema and the test's own services (over
+// the process's settings or those given), whose registry is made over it on
+// first request.
 class R3300Registry : public EngineDatabase {
 protected:
-    R3300Registry() { TCvR3300Mgr::FreeSingleton(); }
-    ~R3300Registry() override { TCvR3300Mgr::FreeSingleton(); }
+    // `settings` must outlive the fixture.
+    explicit R3300Registry(const TServerParameters &settings = ServerParameters()) : FServices(settings) {}
 
-    // The services over the process's settings.
-    static const TServerServices &Services()
-    {
-        static const TServerServices services(ServerParameters());
-        return services;
-    }
-    static TCvR3300Mgr &Registry() { return Services().Controllers(); }
+    TServerServices &Services() { return FServices; }
+    TCvR3300Mgr &Registry() { return FServices.Controllers(); }
 
     // A stored socket settings record of the model; answers its key.
     static int AddSocket(const std::string &host, bool enabled = true, int monitorType = 1)
@@ -55,4 +51,8 @@ protected:
     {
         TCVLocalMessage::SendMessage(message, std::to_string(key));
     }
+
+    // The test's services, before everything that borrows them, after the
+    // database their links use.
+    TServerServices FServices;
 };

@@ -16,7 +16,7 @@ namespace {
 class R3300RegistryTest : public R3300Registry {
 protected:
     // The controllers' keys, as the registry lists them.
-    static std::set<int> Controllers()
+    std::set<int> Controllers()
     {
         TCvR3300List list(Registry());
         std::set<int> keys;
@@ -26,7 +26,7 @@ protected:
     }
 
     // The settings records' keys with their class names.
-    static std::set<std::pair<int, std::string>> ConnectionInfos()
+    std::set<std::pair<int, std::string>> ConnectionInfos()
     {
         TConnectionInfoes list;
         Registry().GetConnectionInfos(list);
@@ -186,7 +186,7 @@ TEST_F(R3300RegistryTest, ADeletedControllerTakesItsSettingsRecordOnlyWhenItOwns
         EXPECT_TRUE(Registry().R3300Exists(gateway));
         EXPECT_EQ(Registry().IsCommsEnabled(gateway), c.RecordKept);
         EXPECT_EQ(Registry().FindConnectionInfo(socket) != nullptr, c.RecordKept);
-        TCvR3300Mgr::FreeSingleton();
+        FServices.CloseControllers();
     }
 }
 

@@ -37,11 +37,8 @@ protected:
         if (!FSimulator.OnWellKnownPorts())
             GTEST_SKIP() << "the websocket URL names no port: the simulator needs ports 80 and 443";
     }
-    void TearDown() override
-    {
-        TR3302WebConnectionManager::CloseSingleton();
-        TR3302WebConnectionManager::SetSingletonClass(nullptr);
-    }
+    // The services' manager goes before the simulator it talks to.
+    void TearDown() override { FServices.CloseR3302Web(); }
 
     static TR3302SimulatorOptions SimulatorOptions()
     {
@@ -157,12 +154,12 @@ TEST_F(R3302AlarmSocketThreads, OnlyAQualifyingControllerGetsAThread)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Case);
-        TCvR3300Mgr::FreeSingleton();
+        FServices.CloseControllers();
         const int id = AddController(c.Case);
         Change<TCvR3300>(id, c.Change);
         Change<TConnectionInfoSocket>(FLink,
                                       [&](TConnectionInfoSocket &info) { info.SetEnabled(c.Enabled); });
-        TCvR3300Mgr::FreeSingleton();
+        FServices.CloseControllers();
         {
             TR3302WebConnectionManager manager(Services(), Options(c.Allowed));
             ASSERT_TRUE(TwoRounds(manager));
@@ -202,7 +199,7 @@ TEST_F(R3302AlarmSocketThreads, StoppingTheServerEndsEveryWebsocketThread)
 {
     const int first = AddController("First");
     const int second = AddController("Second");
-    TR3302WebConnectionManager::SetSingletonClass([](const TServerServices &services) {
+    FServices.SetR3302WebClass([](const TServerServices &services) {
         return std::make_unique<TR3302WebConnectionManager>(services, Options());
     });
     TR3302WebConnectionManager &manager = Services().R3302Web();
@@ -219,7 +216,7 @@ TEST_F(R3302AlarmSocketThreads, StoppingTheServerEndsEveryWebsocketThread)
     EXPECT_EQ(ids, (std::vector<int>{first, second}));
     EXPECT_GE(ThreadsNamed("R3302WS "), 2);
 
-    TR3302WebConnectionManager::CloseSingleton();
+    FServices.CloseR3302Web();
     EXPECT_EQ(ThreadsNamed("R3302WS"), 0);
     EXPECT_TRUE(WaitFor([&] { return OpenSockets() == 0; }));
 }

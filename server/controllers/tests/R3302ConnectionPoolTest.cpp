@@ -36,9 +36,6 @@ std::ostream &operator<<(std::ostream &out, const TCounts &counts)
 // it, the communication statistics, and one R3302 simulator.
 class R3302Pool : public R3300Registry {
 protected:
-    R3302Pool() { TCommStatMgr::FreeSingleton(); }
-    ~R3302Pool() override { TCommStatMgr::FreeSingleton(); }
-
     // A stored socket settings record on the simulator's address.
     int AddLink(int port, int monitorType = 2, int timeOut = 3000)
     {
@@ -58,7 +55,7 @@ protected:
         return link;
     }
 
-    static TCounts Counts(int r3300Id)
+    TCounts Counts(int r3300Id)
     {
         TSiteCommStatses list;
         Services().CommStats().GetSiteConnectionAllStatses(list);

@@ -10,13 +10,12 @@
 #include <string>
 
 // A simulated R3302 stored as controller FR3302 with its settings record in
-// a scratch database, and the process-wide pool over the registry, as the
+// a scratch database, and the test's pool over the registry, as the
 // server's code finds them.
 class R3302Controller : public R3300Registry {
 protected:
     explicit R3302Controller(const std::string &siteName)
     {
-        TCommStatMgr::FreeSingleton();
         FLink = Stored<TConnectionInfoSocket>([&](TConnectionInfoSocket &info) {
             info.SetHost(FSimulator.Address());
             info.SetPort(FSimulator.Port(TR3302Listener::Http));
@@ -25,18 +24,14 @@ protected:
             info.SetTimeOut(5000);
         });
         FR3302 = AddR3300(siteName, FLink);
-        TR3302ConnectionMgr::SetSingletonClass([](const TServerServices &services) {
+        FServices.SetR3302PoolClass([](const TServerServices &services) {
             TR3302LinkSettings link;
             link.VeltoVersion = "1.0.0";
             return std::make_unique<TR3302ConnectionMgr>(services, link);
         });
     }
-    ~R3302Controller() override
-    {
-        TR3302ConnectionMgr::CloseSingleton();
-        TR3302ConnectionMgr::SetSingletonClass(nullptr);
-        TCommStatMgr::FreeSingleton();
-    }
+    // The pool goes before the simulator it talks to.
+    ~R3302Controller() override { FServices.CloseR3302Pool(); }
 
     TR3302Simulator FSimulator;
     int FLink = 0;

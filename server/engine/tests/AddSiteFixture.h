@@ -85,7 +85,7 @@ protected:
     void StopWorkers()
     {
         FManager.reset();
-        TCvR3300ConnectionMgr::CloseSingleton();
+        FServices.CloseR3300Pool();
     }
 
     // Short polls and pauses; every state is recorded.

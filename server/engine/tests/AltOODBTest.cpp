@@ -100,7 +100,6 @@ protected:
     ~DirectSql() override
     {
         FAlt.EndConnection();
-        TAltOODBConnectionMgr::FreeSingleton();
     }
 
     const TFbConnectionParams &Params() const { return FDatabase.Database().Params(); }

@@ -66,27 +66,20 @@ std::unique_ptr<T> LoadedRecord(int key)
 
 // The procedures' simulated R3300 at address 247 on later hardware, the
 // device-input store over the scratch database, an engine, the bus and the
-// log; the process's job manager on request (StartJobManager).
+// log; the services' job manager on request (StartJobManager).
 class ControllerEngine : public R3300ProceduresTest, protected EngineJobManager {
 protected:
-    ControllerEngine()
+    ControllerEngine() : EngineJobManager(FServices)
     {
         const TFbConnectionParams &params = FDatabase.Database().Params();
         FServices.Database().Init(params.Database, params.User, params.Password);
         Identify(LaterHardware, CurrentSoftware);
     }
-    ~ControllerEngine() override
-    {
-        TDeviceInputControl::CloseSingleton();
-        TAltOODBConnectionMgr::FreeSingleton();
-    }
-
     // The store made afresh from what is stored now.
-    static TDeviceInputControl &LoadStore()
+    TDeviceInputControl &LoadStore()
     {
-        TDeviceInputControl::CloseSingleton();
-        const TServerServices services(ServerParameters());
-        return services.DeviceInputs();
+        FServices.CloseDeviceInputs();
+        return FServices.DeviceInputs();
     }
 
     // Configures exactly these strings on the controller (the others not
@@ -112,7 +105,7 @@ protected:
 
     // The queued jobs in order, once everything handed in before the call
     // has been merged.
-    static std::vector<TQueuedJob> QueuedJobs()
+    std::vector<TQueuedJob> QueuedJobs()
     {
         std::vector<TQueuedJob> jobs = ListedJobs([](const TCvMemoryDownloadQueueItem &job) {
             return TQueuedJob{job.GetR3300ID(), job.GetMonoblockStringIndex(), job.GetDownloadType(),
@@ -132,7 +125,6 @@ protected:
         return sorted;
     }
 
-    const TServerServices FServices{ServerParameters()};
     TLogCapture FLog;
     TGlobalDataCache FCache;
     TVeltoServerEngine FEngine{FCache, FServices};

@@ -5,13 +5,10 @@
 #include "model/jobs/uCvMemoryDownloadQueueItem.h"
 #include "server/controllers/tests/R3300PoolSettings.h"
 #include "server/controllers/r3300/uCvR3300ConnectionMgr.h"
-#include "server/controllers/uCvR3300Mgr.h"
 #include "server/controllers/r3300/uModBTransports.h"
 #include "server/controllers/r3302/uR3302ConnectionMgr.h"
 #include "server/jobs/uCvJobManager.h"
-#include "server/settings/uServerParameters.h"
 #include "server/settings/uServerServices.h"
-#include "server/state/uCommStatMgr.h"
 #include "server/actions/uCvActionQueue.h"
 #include "testing/uTestSupport.h"
 
@@ -24,25 +21,26 @@
 #include <type_traits>
 #include <vector>
 
-// The process-wide job manager as the engine's tests run it: active with a
+// The services' job manager as the engine's tests run it: active with a
 // pool limit of 0, so that no job thread starts and the jobs wait in its
-// listing for the test to read. Freed with the fixture. Mixed into a fixture
-// after the base that opens the scratch database.
+// listing for the test to read. Closed with the fixture. Mixed into a
+// fixture after the base that opens the scratch database and holds the
+// services, which it borrows.
 class EngineJobManager {
 protected:
-    ~EngineJobManager() { TCvJobManager::FreeSingleton(); }
+    explicit EngineJobManager(TServerServices &services) : FJobServices(services) {}
+    ~EngineJobManager() { FJobServices.CloseJobs(); }
 
     // A new job manager over an empty stored queue.
-    static void StartJobManager()
+    void StartJobManager()
     {
-        TCvJobManager::FreeSingleton();
+        FJobServices.CloseJobs();
         {
             TKroItemAccessLock access;
             access->ExecSQLUpdate("DELETE FROM " +
                                   access->ClassNameToTable(&TCvMemoryDownloadQueueItem::StaticClass()));
         }
-        const TServerServices services(ServerParameters());
-        TCvJobManager &jobs = services.Jobs();
+        TCvJobManager &jobs = FJobServices.Jobs();
         TCvJobManagerOptions options;
         options.CacheRefresh = std::chrono::milliseconds(0);
         jobs.SetOptions(options);
@@ -55,10 +53,9 @@ protected:
     // order they were handed in, once the scheduling thread has merged every
     // request made before the call.
     template <typename TDescribe>
-    static auto ListedJobs(TDescribe describe)
+    auto ListedJobs(TDescribe describe)
     {
-        const TServerServices services(ServerParameters());
-        TCvJobManager &jobs = services.Jobs();
+        TCvJobManager &jobs = FJobServices.Jobs();
         const std::int64_t now = jobs.CycleCount();
         EXPECT_TRUE(WaitFor([&] { return jobs.CycleCount() >= now + 2; }));
         TCvMemoryDownloadQueueItems items;
@@ -75,29 +72,29 @@ protected:
             described.push_back(describe(*job));
         return described;
     }
+
+    TServerServices &FJobServices;
 };
 
 // The server's controller services over the scratch database: the ModBus
-// transports, the controller registry and the communication statistics made
-// afresh, both connection pools (the R3300's with the tests' settings), the
-// job manager started, and a common action queue whose actions the fixture
-// registers. Mixed into a fixture after the base that opens the database;
-// everything is taken down again before the database goes.
+// transports, both connection pools (the R3300's with the tests' settings),
+// the job manager started, and a common action queue whose actions the
+// fixture registers. Mixed into a fixture after the base that opens the
+// database and holds the services, which it borrows; everything is taken
+// down again before the database goes.
 class EngineControllerServices : protected EngineJobManager {
 protected:
-    EngineControllerServices()
+    explicit EngineControllerServices(TServerServices &services) : EngineJobManager(services)
     {
         RegisterModBTransports();
-        TCommStatMgr::FreeSingleton();
-        TCvR3300Mgr::FreeSingleton();
-        UseTestR3300Pool();
-        TR3302ConnectionMgr::SetSingletonClass([](const TServerServices &services) {
+        UseTestR3300Pool(services);
+        services.SetR3302PoolClass([](const TServerServices &services) {
             TR3302LinkSettings link;
             link.VeltoVersion = "1.0.0";
             return std::make_unique<TR3302ConnectionMgr>(services, link);
         });
         StartJobManager();
-        FQueue = std::make_unique<TCvActionQueue>(FQueueServices);
+        FQueue = std::make_unique<TCvActionQueue>(services);
         SetCommonActionQueue(FQueue.get());
     }
     ~EngineControllerServices()
@@ -106,17 +103,12 @@ protected:
         // uses the services below.
         SetCommonActionQueue(nullptr);
         FQueue.reset();
-        TCvJobManager::FreeSingleton();
-        TR3302ConnectionMgr::CloseSingleton();
-        TR3302ConnectionMgr::SetSingletonClass(nullptr);
-        TCvR3300ConnectionMgr::CloseSingleton();
-        TCvR3300ConnectionMgr::SetSingletonClass(nullptr);
-        TCommStatMgr::FreeSingleton();
-        TCvR3300Mgr::FreeSingleton();
+        // The jobs go before the pools they borrow connections of.
+        FJobServices.CloseJobs();
+        FJobServices.CloseR3302Pool();
+        FJobServices.CloseR3300Pool();
         UnRegisterModBTransports();
     }
 
-    // The queue's, so declared before it.
-    const TServerServices FQueueServices{ServerParameters()};
     std::unique_ptr<TCvActionQueue> FQueue;
 };

@@ -332,7 +332,7 @@ TEST_P(DeviceInputStore, AReloadThatFailsKeepsTheDataOfTheLastGoodLoad)
     EXPECT_EQ(Values(ids), (std::vector<int>{first, block, later}));
 }
 
-TEST_P(DeviceInputStore, TheSingletonIsMadeByItsFirstSuccessfulLoad)
+TEST_P(DeviceInputStore, TheServicesStoreIsMadeByItsFirstSuccessfulLoad)
 {
     const int controller = StoreController();
     const int input = AddInput(controller, 1, 0, 2, "3");
@@ -344,7 +344,6 @@ TEST_P(DeviceInputStore, TheSingletonIsMadeByItsFirstSuccessfulLoad)
     TDeviceInputControl &store = FServices.DeviceInputs();
     EXPECT_EQ(&FServices.DeviceInputs(), &store);
     EXPECT_NE(Cached(store, input), nullptr);
-    TDeviceInputControl::CloseSingleton();
 }
 
 TEST_P(StoreOfTwoStrings, SavingInputsEqualToTheCachedOnesWritesNothing)

@@ -20,8 +20,8 @@
 #include <string>
 
 // A new database of the whole schema, embedded or on the local server (the
-// test's parameter), with the process's item access and the direct-SQL path
-// both pointed at it. The server form is given as the server's start gives
+// test's parameter), with the process's item access and the test's direct-SQL
+// path both pointed at it. The server form is given as the server's start gives
 // it, "LOCALHOST:/path".
 class DirectPathDatabase : public ::testing::TestWithParam<TScratchDatabase::TKind> {
 protected:
@@ -35,7 +35,6 @@ protected:
         const TFbConnectionParams &params = FDatabase.Database().Params();
         FServices.Database().Init(DirectPath(), params.User, params.Password);
     }
-    ~DirectPathDatabase() override { TAltOODBConnectionMgr::FreeSingleton(); }
 
     std::string DirectPath() const
     {
@@ -64,7 +63,8 @@ protected:
     }
 
     TStoredClassesDatabase FDatabase;
-    const TServerServices FServices{ServerParameters()};
+    // Their links to the database go before it.
+    TServerServices FServices{ServerParameters()};
 };
 
 // Runs a suite on an embedded database and on one of the local server.

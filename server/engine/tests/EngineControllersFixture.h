@@ -133,7 +133,7 @@ inline std::ostream &operator<<(std::ostream &out, const TJob &job)
 class EngineControllers : public EngineDataDatabase, protected EngineControllerServices {
 protected:
     explicit EngineControllers(const TServerParameters &settings = ServerParameters())
-        : EngineDataDatabase(TScratchDatabase::TKind::Embedded, settings)
+        : EngineDataDatabase(TScratchDatabase::TKind::Embedded, settings), EngineControllerServices(FServices)
     {
         static const bool registered = (RegisterRecordedActions(), true);
         (void)registered;
@@ -144,7 +144,7 @@ protected:
     ~EngineControllers() override { TActionRuns::Instance().Open(); }
 
     // The jobs queued so far, in the order they were handed in.
-    static std::vector<TJob> Jobs()
+    std::vector<TJob> Jobs()
     {
         return ListedJobs([](const TCvMemoryDownloadQueueItem &job) {
             return TJob{job.GetR3300ID(),
@@ -183,7 +183,7 @@ protected:
     }
 
     // The string-voltage input of each string, in the database and the store.
-    static void AddStrings(int r3300Id, const std::vector<int> &strings)
+    void AddStrings(int r3300Id, const std::vector<int> &strings)
     {
         for (const int string : strings)
             AddInput(r3300Id, string, 0, 2, 3, "String " + std::to_string(string));

@@ -22,8 +22,8 @@
 #include <string>
 
 // A new database of the whole schema with the process's item access and the
-// direct-SQL path on it, and an engine. The device-input store is loaded on
-// request (LoadStore) and closed with the test. A server database is given
+// test's direct-SQL path on it, and an engine. The device-input store is
+// loaded on request (LoadStore) and closed with the test's services. A server database is given
 // to the direct-SQL path as the server's start gives it, "LOCALHOST:/path".
 // The engine's services are over the process's settings, or over those
 // given, which must outlive the fixture.
@@ -41,16 +41,11 @@ protected:
     {
         SetDirectPath(true);
     }
-    ~EngineDataDatabase() override
-    {
-        TDeviceInputControl::CloseSingleton();
-        TAltOODBConnectionMgr::FreeSingleton();
-    }
 
     // The direct-SQL path set up on the database, or not set up at all.
     void SetDirectPath(bool ready)
     {
-        TAltOODBConnectionMgr::FreeSingleton();
+        FServices.CloseDatabase();
         if (!ready)
             return;
         const TFbConnectionParams &params = FDatabase.Database().Params();
@@ -63,11 +58,10 @@ protected:
 
     // The store made afresh from what is stored now (it loads by the
     // direct-SQL path, which must be set up).
-    static TDeviceInputControl &LoadStore()
+    TDeviceInputControl &LoadStore()
     {
-        TDeviceInputControl::CloseSingleton();
-        const TServerServices services(ServerParameters());
-        return services.DeviceInputs();
+        FServices.CloseDeviceInputs();
+        return FServices.DeviceInputs();
     }
 
     template <typename T>
@@ -110,6 +104,8 @@ protected:
     }
 
     TStoredClassesDatabase FDatabase;
-    const TServerServices FServices;
+    // Before everything that borrows them; their links to the database go
+    // before it.
+    TServerServices FServices;
     TVeltoServerEngine FEngine{FServices};
 };

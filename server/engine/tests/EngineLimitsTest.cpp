@@ -652,7 +652,7 @@ TEST_F(EngineR3300Limits, InputConfigurationsOfEachOnlineUnitOnLaterHardwareOnly
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Hardware);
         FSimulator.SetVersionInfo(247, c.Hardware, "5.4.2");
-        TCvR3300ConnectionMgr::CloseSingleton();
+        FServices.CloseR3300Pool();
         TInputConfigurations configurations;
         FEngine.RealTime().GetInputConfigurations(FR3300, 0, 0, configurations);
         std::vector<std::pair<int, std::string>> read;

@@ -171,8 +171,8 @@ TEST_F(EngineMonitorSearch, AFailingFinderIsLoggedAndTheOtherFindersResultsKept)
 
 TEST_F(EngineMonitorSearch, DetectedMonitorsAndHostsComeFromTheManagersSearches)
 {
-    EXPECT_EQ(FEngine.Connections().FindHostForSitename("North"), "");  // the process's manager, idle
-    TCvMonitorSearchMgr::CloseSingleton();
+    EXPECT_EQ(FEngine.Connections().FindHostForSitename("North"), "");  // the services' manager, idle
+    FServices.CloseMonitorSearch();
 
     TCvMonitorSearchMgr manager(
         {.R3300 = {.Adapters = [adapters = OwnNetworks({North()})] { return adapters; },

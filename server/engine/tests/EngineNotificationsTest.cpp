@@ -1,4 +1,5 @@
 #include "server/engine/tests/EngineOperations.h"
+#include "server/engine/tests/OwnSettings.h"
 #include "server/engine/tests/StoredEvents.h"
 
 #include "KroShare/uKroLog.h"
@@ -27,16 +28,13 @@ struct TDropFile {
     std::string Body;
 };
 
-class EngineNotifications : public EngineOperations {
+class EngineNotifications : protected OwnSettings, public EngineOperations {
 protected:
-    EngineNotifications()
+    EngineNotifications() : EngineOperations(FSettings)
     {
-        FSaved = ServerParameters().Email;
-        FSavedProgramFolder = ServerParameters().ProgramFolder;
-        ServerParameters().Email.EmailDropFolder = (FFolder / "Drop").string();
-        ServerParameters().Email.EmailPerSite = false;
-        ServerParameters().ProgramFolder = FFolder.Path().string() + "/";
-        TCvR3300Mgr::FreeSingleton();
+        FSettings.Email.EmailDropFolder = (FFolder / "Drop").string();
+        FSettings.Email.EmailPerSite = false;
+        FSettings.ProgramFolder = FFolder.Path().string() + "/";
         FSite = Stored<TCvR3300>([](TCvR3300 &r3300) {
             r3300.SetSiteName("North");
             r3300.SetMonitorType(1);
@@ -46,13 +44,6 @@ protected:
         User("A", true, "a@example.org", false, "+441");
         User("B", false, "b@example.org", true, "+442");
         User("C", true, "c@example.org", true, "+443");
-    }
-
-    ~EngineNotifications() override
-    {
-        TCvR3300Mgr::FreeSingleton();
-        ServerParameters().Email = FSaved;
-        ServerParameters().ProgramFolder = FSavedProgramFolder;
     }
 
     static void User(const char *name, bool email, const char *address, bool sms, const char *number)
@@ -75,7 +66,7 @@ protected:
     std::vector<TDropFile> DropFiles() const
     {
         std::vector<TDropFile> files;
-        const fs::path folder = ServerParameters().Email.EmailDropFolder;
+        const fs::path folder = FSettings.Email.EmailDropFolder;
         if (!fs::exists(folder))
             return files;
         for (const auto &entry : fs::directory_iterator(folder)) {
@@ -110,8 +101,6 @@ protected:
     void SiteEmails(const std::string &content) { WriteWholeFile(FFolder / "SiteEmails.ini", content); }
 
     TTempFolder FFolder;
-    TServerParameters::TEmail FSaved;
-    std::string FSavedProgramFolder;
     int FSite = 0, FNotifying = 0, FQuiet = 0;
 };
 
@@ -138,7 +127,7 @@ TEST_F(EngineNotifications, OneDropFileCarriesEveryAutomaticRecipient)
 
 TEST_F(EngineNotifications, PerSiteModeWritesOneFilePerSiteAddressWithoutSms)
 {
-    ServerParameters().Email.EmailPerSite = true;
+    FSettings.Email.EmailPerSite = true;
     SiteEmails("[Site" + std::to_string(FSite) + "]\r\nEmail1=north@example.org\r\nEmail3=ops@example.org\r\n");
     TVeltoServerEngine engine(FCache, FServices); // reads the addresses when made
     engine.Events().RemoteNotifyEvent(*Event(FSite, FNotifying), false);
@@ -147,7 +136,7 @@ TEST_F(EngineNotifications, PerSiteModeWritesOneFilePerSiteAddressWithoutSms)
         EXPECT_EQ(file.Header.at("UserRequested"), "0");
 
     // A site without addresses gets nothing.
-    fs::remove_all(ServerParameters().Email.EmailDropFolder);
+    fs::remove_all(FSettings.Email.EmailDropFolder);
     engine.Events().RemoteNotifyEvent(*Event(FSite + 1, FNotifying), false);
     EXPECT_TRUE(DropFiles().empty());
 
@@ -173,7 +162,7 @@ TEST_F(EngineNotifications, AControllerTheRegistryDoesNotKnowIsAnUnknownSystem)
 TEST_F(EngineNotifications, AFailedWriteIsPostedOrRaised)
 {
     WriteWholeFile(FFolder / "Blocked", "");
-    ServerParameters().Email.EmailDropFolder = (FFolder / "Blocked" / "Drop").string();
+    FSettings.Email.EmailDropFolder = (FFolder / "Blocked" / "Drop").string();
     const auto event = Event(FSite, FNotifying);
     {
         TLogCapture log;

@@ -28,8 +28,6 @@ TDateTime March(int day, int hour = 0, int minute = 0, int second = 0, int milli
 
 class EngineReadingStatus : public EngineDataDatabase {
 protected:
-    ~EngineReadingStatus() override { TCvJobManager::FreeSingleton(); }
-
     static int DailyLog(int r3300Id, TDateTime time)
     {
         return Stored<TReadingStatusDailyLog>([&](TReadingStatusDailyLog &log) {

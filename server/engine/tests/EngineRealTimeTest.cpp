@@ -78,10 +78,8 @@ class EngineRealTime : protected OwnSettings, public EngineControllers {
 protected:
     EngineRealTime() : EngineControllers(FSettings)
     {
-        TRealTimeCache::CloseSingleton();
         FSettings.Server.RealtimeCacheAge = 4;
     }
-    ~EngineRealTime() override { TRealTimeCache::CloseSingleton(); }
 };
 
 // A simulated R3300 at address 247 as controller FR3300.

@@ -28,7 +28,8 @@
 // controllers the tests store.
 class EngineSites : protected OwnSettings, public EngineDataDatabase, protected EngineControllerServices {
 protected:
-    EngineSites() : EngineDataDatabase(TScratchDatabase::TKind::Embedded, FSettings)
+    EngineSites()
+        : EngineDataDatabase(TScratchDatabase::TKind::Embedded, FSettings), EngineControllerServices(FServices)
     {
         TRecordedActions::Register({"ACTION_GET_MONITOR_FIRMWARE_VERSION", "ACTION_CHECK_CONNECTIONS",
                                     "ACTION_START_DOWNLOADS", "ACTION_DISABLE_MONITOR_NOTIFICATION"});
@@ -39,7 +40,7 @@ protected:
     ~EngineSites() override
     {
         // The pool's connections end while the simulator still answers.
-        TCvR3300ConnectionMgr::CloseSingleton();
+        FServices.CloseR3300Pool();
     }
 
     static constexpr int Gateway = 247;

@@ -37,17 +37,6 @@ TDateTime March(int day, int hour = 0, int minute = 0, int second = 0, int milli
 // back through the engine with the device-input store loaded.
 class EngineStatistics : public EngineDataDatabase {
 protected:
-    EngineStatistics()
-    {
-        TCvR3300Mgr::FreeSingleton();
-        TStatusCache::CloseSingleton();
-    }
-    ~EngineStatistics() override
-    {
-        TStatusCache::CloseSingleton();
-        TCvR3300Mgr::FreeSingleton();
-    }
-
     // A committed input of the class of its type; `fill` sets its values.
     static int Input(int r3300Id, int stringNumber, int monoblockNumber, int deviceType,
                      const std::function<void(TDeviceInput &)> &fill = {})

@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 // A simulated R3302 stored as a controller with its settings record, the
-// process-wide R3302 pool over the registry, the device-input store, an
+// test's R3302 pool over the registry, the device-input store, an
 // engine and the bus.
 class EngineSynchR3302 : public R3300Registry {
 protected:
@@ -233,7 +233,6 @@ protected:
     {
         const TFbConnectionParams &params = FDatabase.Database().Params();
         FServices.Database().Init(params.Database, params.User, params.Password);
-        TCommStatMgr::FreeSingleton();
         FR3302 = AddR3300("Before", Stored<TConnectionInfoSocket>([&](TConnectionInfoSocket &info) {
                               info.SetHost(FSimulator.Address());
                               info.SetPort(FSimulator.Port(TR3302Listener::Http));
@@ -245,21 +244,15 @@ protected:
             r3300.SetMonitorType(2);
             r3300.SetReadingStatusEnabled(true);
         });
-        TR3302ConnectionMgr::SetSingletonClass([](const TServerServices &services) {
+        FServices.SetR3302PoolClass([](const TServerServices &services) {
             TR3302LinkSettings link;
             link.VeltoVersion = "1.0.0";
             return std::make_unique<TR3302ConnectionMgr>(services, link);
         });
         FServices.DeviceInputs();
     }
-    ~EngineSynchR3302() override
-    {
-        TR3302ConnectionMgr::CloseSingleton();
-        TR3302ConnectionMgr::SetSingletonClass(nullptr);
-        TCommStatMgr::FreeSingleton();
-        TDeviceInputControl::CloseSingleton();
-        TAltOODBConnectionMgr::FreeSingleton();
-    }
+    // The pool goes before the simulator it talks to.
+    ~EngineSynchR3302() override { FServices.CloseR3302Pool(); }
 
     std::map<int, std::pair<int, int>> StoredScopeIds()
     {
@@ -279,7 +272,6 @@ protected:
         return Counts(newPairs);
     }
 
-    const TServerServices FServices{ServerParameters()};
     TR3302Simulator FSimulator;
     int FR3302 = 0;
     TGlobalDataCache FCache;

@@ -127,18 +127,18 @@ TEST_F(MonitorSearchMgr, GetHostAnswersFromWhatTheSearchesLeftOrNotAtAll)
     }
 }
 
-TEST(MonitorSearchMgrSingleton, IsMadeIdleOnFirstUseAndAfreshAfterClosing)
+TEST(MonitorSearchMgrOfTheServices, IsMadeIdleOnFirstUseAndAfreshAfterClosing)
 {
-    const TServerServices services(ServerParameters());
+    TServerServices services(ServerParameters());
     TCvMonitorSearchMgr &first = services.MonitorSearch();
     EXPECT_EQ(&services.MonitorSearch(), &first);
     EXPECT_FALSE(first.FindR3300s());
     EXPECT_FALSE(first.FindR3302s());
     first.SetFindR3300s(true);
-    TCvMonitorSearchMgr::CloseSingleton();
+    services.CloseMonitorSearch();
     EXPECT_FALSE(services.MonitorSearch().FindR3300s());
-    TCvMonitorSearchMgr::CloseSingleton();
-    TCvMonitorSearchMgr::CloseSingleton();
+    services.CloseMonitorSearch();
+    services.CloseMonitorSearch();
 }
 
 } // namespace

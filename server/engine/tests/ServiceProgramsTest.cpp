@@ -56,7 +56,7 @@ protected:
             access->ExecSQLAggregate("select count(*) from " + access->ClassNameToTable(itemClass)).AsInteger());
     }
 
-    const TServerServices FServices{ServerParameters()};
+    TServerServices FServices{ServerParameters()};
     TVeltoServerEngine FEngine{FServices};
 };
 
@@ -201,7 +201,7 @@ TEST_F(ServicePrograms, DataHeadersOfAStringThroughTheDirectPath)
     const TFbConnectionParams &params = FDatabase.Database().Params();
     FServices.Database().Init(params.Database, params.User, params.Password);
     FEngine.Jobs().GetDeviceInputDataHeaders(4, 2, Day, Day + 1, headers);
-    TAltOODBConnectionMgr::FreeSingleton();
+    FServices.CloseDatabase();
 
     ASSERT_EQ(headers.Count(), 2);
     std::vector<int> keys{headers[0]->GetPrimaryKey(), headers[1]->GetPrimaryKey()};
@@ -227,7 +227,6 @@ TEST_F(ServicePrograms, DirectPathSettingsSplitServerAndDatabase)
     TDeviceInputDataHeaders headers;
     EXPECT_EQ(ErrorOf([&] { alt.GetDeviceInputDataHeaders(1, 1, Day, Day, headers); }),
               "EDatabaseError: The direct-SQL connection is not open");
-    TAltOODBConnectionMgr::FreeSingleton();
 }
 
 TEST_F(ServicePrograms, ImportJobsDetailsAndHeadersForTheImporter)

@@ -19,13 +19,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The services over the process's settings.
-const TServerServices &Services()
-{
-    static const TServerServices services(ServerParameters());
-    return services;
-}
-
 TIntegerList Strings(std::initializer_list<int> numbers)
 {
     TIntegerList list;
@@ -36,12 +29,9 @@ TIntegerList Strings(std::initializer_list<int> numbers)
 
 class RealTimeCacheTest : public testing::Test {
 protected:
-    void SetUp() override { TRealTimeCache::CloseSingleton(); }
-    void TearDown() override { TRealTimeCache::CloseSingleton(); }
-
-    static std::shared_ptr<TRealTimeCacheSite> Site(const char *kind, int r3300Id, std::initializer_list<int> strings)
+    std::shared_ptr<TRealTimeCacheSite> Site(const char *kind, int r3300Id, std::initializer_list<int> strings) const
     {
-        return Services().RealTimeCache().GetSiteCache(kind, r3300Id, Strings(strings));
+        return FServices.RealTimeCache().GetSiteCache(kind, r3300Id, Strings(strings));
     }
 
     // Adds a point to the entry's data, under its lock.
@@ -54,6 +44,8 @@ protected:
         site.SetTimestamp(Now());
     }
 
+    // Each test's own cache, made on first request.
+    TServerServices FServices{ServerParameters()};
     TFakeClock FClock{SystemFromUTCDateTime(EncodeDateTime(2024, 7, 1, 10, 0, 0, 0))};
 };
 
@@ -101,7 +93,7 @@ TEST_F(RealTimeCacheTest, EntryIdleUpToTheLimitStaysAndBeyondItIsDropped)
 TEST_F(RealTimeCacheTest, ClosingLeavesHeldEntriesToTheirHolders)
 {
     const auto site = Site("DETAIL", 12, {1});
-    TRealTimeCache::CloseSingleton();
+    FServices.CloseRealTimeCache();
     Fill(*site, 12);
     EXPECT_NE(Site("DETAIL", 12, {1}), site);
 }

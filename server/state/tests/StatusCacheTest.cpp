@@ -20,25 +20,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The services over the process's settings.
-const TServerServices &Services()
-{
-    static const TServerServices services(ServerParameters());
-    return services;
-}
-
 // controller, string, type, text, last update
 using TEntry = std::tuple<int, int, int, std::string, TDateTime>;
 
 class StatusCacheTest : public testing::Test {
 protected:
-    void SetUp() override { TStatusCache::CloseSingleton(); }
-    void TearDown() override { TStatusCache::CloseSingleton(); }
-
-    static TStatusCache &Cache() { return Services().StatusCache(); }
+    TStatusCache &Cache() const { return FServices.StatusCache(); }
 
     // Every entry stamped at or after since, in list order.
-    static std::vector<TEntry> Entries(TDateTime since = TDateTime())
+    std::vector<TEntry> Entries(TDateTime since = TDateTime()) const
     {
         TSiteStatuses list;
         Cache().GetItems(list, since);
@@ -49,13 +39,15 @@ protected:
         return entries;
     }
 
-    static std::string Text(int r3300Id, int stringNumber, int statusType)
+    std::string Text(int r3300Id, int stringNumber, int statusType) const
     {
         auto item = TSiteStatus::Create();
         item->EndUpdate();
         return Cache().GetItem(r3300Id, stringNumber, statusType, item.get()) ? item->GetStatus() : "<none>";
     }
 
+    // Each test's own cache, made on first request.
+    TServerServices FServices{ServerParameters()};
     TFakeClock FClock{SystemFromUTCDateTime(EncodeDateTime(2024, 7, 1, 10, 0, 0, 0))};
 };
 
@@ -125,7 +117,7 @@ TEST_F(StatusCacheTest, EntriesWhosePackedKeysCollideStaySeparate)
     };
     for (const TCase &c : {TCase{1, 0, 1, 65537, 0, 1}, TCase{4, 256, 1, 4, 0, 2}, TCase{5, 3, 4, -65531, 3, 4}}) {
         SCOPED_TRACE(c.OtherController);
-        TStatusCache::CloseSingleton();
+        FServices.CloseStatusCache();
         ASSERT_EQ(TStatusCache::BuildKey(c.Controller, c.String, c.Type),
                   TStatusCache::BuildKey(c.OtherController, c.OtherString, c.OtherType));
 
@@ -183,7 +175,7 @@ TEST_F(StatusCacheTest, DeletedControllerLosesItsEntriesAndBothMessagesMoveLastU
 TEST_F(StatusCacheTest, ClosingGivesAFreshCacheThatAloneHearsTheBus)
 {
     Cache().UpdateStatusItem(7, 0, 1, "Online");
-    TStatusCache::CloseSingleton();
+    FServices.CloseStatusCache();
     TCVLocalMessage::SendMessage("MLEVENT_R3300DELETED", "7");
     EXPECT_EQ(Cache().Count(), 0);
     EXPECT_EQ(Cache().LastUpdate(), TDateTime());
@@ -212,7 +204,7 @@ TEST_F(StatusCacheTest, ThreadsWriteAndReadAtOnce)
     {
         std::vector<std::jthread> writers;
         for (int w = 0; w < Writers; ++w)
-            writers.emplace_back([w] {
+            writers.emplace_back([this, w] {
                 for (int round = 0; round < Rounds; ++round) {
                     Cache().UpdateStatusItem(w, round % 8, 2, "Okay");
                     Cache().UpdateStatusItem(99, w, 2, "Gone");
@@ -235,5 +227,6 @@ TEST_F(StatusCacheTest, ThreadsWriteAndReadAtOnce)
 // without closing it does: it must go before the local bus it listens on.
 TEST(StatusCacheAtExit, CacheStillOpenAtTheProgramsEnd)
 {
-    Services().StatusCache().UpdateStatusItem(7, 0, 1, "Online");
+    static const TServerServices services(ServerParameters());
+    services.StatusCache().UpdateStatusItem(7, 0, 1, "Online");
 }
