@@ -36,10 +36,6 @@
 
 namespace {
 
-// One service: made on its first request under its own lock, freed by the
-// owner's Close. `TExtra` is what it is made with besides the settings (its
-// configured options or its maker), guarded by the same lock and kept across
-// a Close.
 // The services, each named so that the owner can free them in the reverse
 // of their making.
 enum class TKind {
@@ -63,6 +59,10 @@ enum class TKind {
     ExportWatcher,
 };
 
+// One service: made on its first request under its own lock, freed by the
+// owner's Close. `TExtra` is what it is made with besides the settings (its
+// configured options or its maker), guarded by the same lock and kept across
+// a Close.
 template <class TService, class TExtra = std::monostate>
 struct TSlot {
     std::mutex Lock;
