@@ -9,7 +9,7 @@
 KRO_DECLARE_EXCEPTION(EClassNotFound, Exception);
 
 // Answers the client's calls on its planner events, new record keys and the
-// memory-download queue of the process's job manager: counting, listing,
+// memory-download queue of the services' job manager: counting, listing,
 // changing and removing queued downloads and dropping the waiting status
 // readings. The two summary-timestamp calls answer an empty list.
 //

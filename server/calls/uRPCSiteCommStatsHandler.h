@@ -6,7 +6,7 @@
 #include <span>
 
 // Answers the client's calls on the controllers' communication statistics
-// kept by the process's statistics manager: all of them, one counter or
+// kept by the services' statistics manager: all of them, one counter or
 // time of a controller, the reset of one controller or all, and the request
 // to read a controller's firmware version (queued as an action).
 //

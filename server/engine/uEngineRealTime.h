@@ -39,7 +39,7 @@ public:
     // monoblock read: 0 voltage, 1 ohmic value, 2 post temperature,
     // 3 ohmic reading status.
     //
-    // The string and monoblock reads go through the process's real-time
+    // The string and monoblock reads go through the services' real-time
     // cache ("DETAIL" entries for string points, "SUMMARY" entries for
     // monoblock points): an entry is read from the controller again only
     // when more whole seconds than REALTIME_CACHE_AGE have passed since its

@@ -13,7 +13,7 @@ struct TServerParameters;
 
 // Where the engine's on-demand searches look and whose detected controllers
 // it reads; the defaults are the controllers' own ports, an R3302 collection
-// of 2000 ms and the process's monitor-search manager. Tests put their own
+// of 2000 ms and the services' monitor-search manager. Tests put their own
 // peers and manager here.
 struct TEngineSearchOptions {
     TSiteFinderOptions SiteFinder;
