@@ -6,17 +6,18 @@
 #include "KroShare/uKroSystem.h"
 #include "model/settings/uVeltoLogItem.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <atomic>
 #include <thread>
 
 namespace {
 
-// The process-wide switch a name stands for; nullptr for the names that
-// switch nothing stored and for unknown names.
-std::atomic<bool> *Switch(TServerParameters &parameters, const std::string &name)
+// The server's switch a name stands for; nullptr for the names that switch
+// nothing stored and for unknown names.
+std::atomic<bool> *Switch(const TServerParameters &parameters, const std::string &name)
 {
-    TServerParameters::TLog &log = parameters.Log;
+    const TServerParameters::TLog &log = parameters.Log;
     const struct {
         const char *Name;
         std::atomic<bool> *Flag;
@@ -82,7 +83,7 @@ void TRPCLogFileHandler::SetLoggingFlag()
         value = reader->GetBoolean();
     }
     bool known = true;
-    if (std::atomic<bool> *flag = Switch(ServerParameters(), name))
+    if (std::atomic<bool> *flag = Switch(Services().Settings(), name))
         flag->store(value);
     else if (name == "RPC_TIMEOUT")
         // Lets a client try its reply time-out.

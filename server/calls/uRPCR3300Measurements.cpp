@@ -6,6 +6,7 @@
 #include "server/calls/uRPCR3300Handler.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <array>
 #include <string>
@@ -191,7 +192,7 @@ void ForceAllSitesMemoryCheck(TRPCR3300Handler &h)
 void PostponeStartupMemoryDownloads(TRPCR3300Handler &h)
 {
     h.NewReader()->GetBoolean();
-    ServerParameters().DownloadSchedule.MemoryDownloadScheduleNotifyClient = false;
+    h.Services().Settings().DownloadSchedule.MemoryDownloadScheduleNotifyClient = false;
     ReplyBoolean(h, true);
 }
 

@@ -36,7 +36,8 @@ struct TMinAvgMax {
 //
 // Thread-safe once loaded: everything is written once at program start,
 // before the server's threads run, and read afterwards without a lock; only
-// the std::atomic flags are switched by clients while the server runs.
+// the std::atomic flags are switched by clients while the server runs, so
+// they are mutable: those given the settings by const reference switch them.
 struct TServerParameters {
     static constexpr int AlarmRegisterCount = 96;
     static constexpr int EventTypeCount = 20;
@@ -139,26 +140,26 @@ struct TServerParameters {
     struct TLog {
         // Switched by clients while the server runs; the rest of the section
         // is constant once loaded.
-        std::atomic<bool> LogDebug{false};
-        std::atomic<bool> LogException{false};
-        std::atomic<bool> LogVerbose{false};
-        std::atomic<bool> LogNormal{false};
-        std::atomic<bool> LogError{false};
-        std::atomic<bool> LogShutdown{false};
-        std::atomic<bool> LogDetailsResponseTime{false};
-        std::atomic<bool> LogMapping{false};
-        std::atomic<bool> LogDashboard{false};
-        std::atomic<bool> LogMemories{false};
-        std::atomic<bool> LogCSVParser{false};
-        std::atomic<bool> LogSocket{false};
-        std::atomic<bool> LogDeviceInputCache{false};
-        std::atomic<bool> LogConnect{false};
-        std::atomic<bool> LogConnectMgr{false};
-        std::atomic<bool> LogR3302Alarms{false};
-        std::atomic<bool> LogR3302RealTime{false};
-        std::atomic<bool> LogAlarmPerformance{false};
-        std::atomic<bool> LogActionQueue{false};
-        std::atomic<bool> LogConnectMgrTick{false};
+        mutable std::atomic<bool> LogDebug{false};
+        mutable std::atomic<bool> LogException{false};
+        mutable std::atomic<bool> LogVerbose{false};
+        mutable std::atomic<bool> LogNormal{false};
+        mutable std::atomic<bool> LogError{false};
+        mutable std::atomic<bool> LogShutdown{false};
+        mutable std::atomic<bool> LogDetailsResponseTime{false};
+        mutable std::atomic<bool> LogMapping{false};
+        mutable std::atomic<bool> LogDashboard{false};
+        mutable std::atomic<bool> LogMemories{false};
+        mutable std::atomic<bool> LogCSVParser{false};
+        mutable std::atomic<bool> LogSocket{false};
+        mutable std::atomic<bool> LogDeviceInputCache{false};
+        mutable std::atomic<bool> LogConnect{false};
+        mutable std::atomic<bool> LogConnectMgr{false};
+        mutable std::atomic<bool> LogR3302Alarms{false};
+        mutable std::atomic<bool> LogR3302RealTime{false};
+        mutable std::atomic<bool> LogAlarmPerformance{false};
+        mutable std::atomic<bool> LogActionQueue{false};
+        mutable std::atomic<bool> LogConnectMgrTick{false};
         int RewindLength = 0;
     } Log;
 
@@ -187,7 +188,7 @@ struct TServerParameters {
     struct TAutoClear {
         // Switched by clients while the server runs; the rest of the section
         // is constant once loaded.
-        std::atomic<bool> Logging{false};
+        mutable std::atomic<bool> Logging{false};
         bool ThreadLogging = false;
         bool Enabled = false;
         int AutoClearPendingInterval = 0;
@@ -270,7 +271,7 @@ struct TServerParameters {
         int PollInterval = 0;
         int MemoryDownloadScheduleDelay = 0;
         // Switched by clients while the server runs.
-        std::atomic<bool> MemoryDownloadScheduleNotifyClient{false};
+        mutable std::atomic<bool> MemoryDownloadScheduleNotifyClient{false};
         bool MemoryDownloadScheduleGetDischargeLimits = false;
         bool MemoryDownloadScheduleDataCheck = false;
         bool MemoryDownloadDailyExport = false;
@@ -334,7 +335,7 @@ struct TServerParameters {
         bool DeleteMemories = true;
         bool DisableMonitorNotification = true;
         // Switched by clients while the server runs.
-        std::atomic<bool> RealTimeOptimizedRead{false};
+        mutable std::atomic<bool> RealTimeOptimizedRead{false};
         std::string MinimumR3302Version = "2.3.1";
         std::string MinimumR3302MaintenanceVersion = "2.3.1";
     } Monitor;
