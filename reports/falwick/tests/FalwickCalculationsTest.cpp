@@ -23,14 +23,6 @@
 
 namespace {
 
-// The services the code under test is made over: those of the process's
-// settings.
-const TServerServices &Services()
-{
-    static const TServerServices services(ServerParameters());
-    return services;
-}
-
 using namespace reports;
 
 const TDateTime T0 = EncodeDateTime(2024, 6, 3, 10, 0, 0, 0);
@@ -124,7 +116,8 @@ protected:
     TStringDischargeSummary &Summary(int position) { return *FSummaries.GetItem(position); }
     TMonoblockPerformance &Block(int position) { return *FBlocks.GetItem(position); }
 
-    TDischargeData FData{Services()};
+    const TServerServices FServices{ServerParameters()};
+    TDischargeData FData{FServices};
     TStringDischargeSummaries FSummaries;
     TMonoblockPerformances FBlocks;
     TFalwickInfo FInfo;

@@ -22,14 +22,6 @@
 namespace reports {
 namespace {
 
-// The services the code under test is made over: those of the process's
-// settings.
-const TServerServices &Services()
-{
-    static const TServerServices services(ServerParameters());
-    return services;
-}
-
 const TReportLocale British(QLocale("en_GB"));
 const TDateTime Start = EncodeDateTime(2024, 3, 4, 9, 0, 0, 0);
 constexpr double Hour = 1.0 / 24;
@@ -73,7 +65,8 @@ struct TSite {
     TStringDischargeSummaries Summaries;
     TStringDetails StringDetails;
     TConfigurationDetails Configuration;
-    TDischargeData Collector{Services()};
+    const TServerServices FServices{ServerParameters()};
+    TDischargeData Collector{FServices};
 
     explicit TSite(const TSiteSize &size)
     {

@@ -24,14 +24,6 @@
 
 namespace {
 
-// The services the code under test is made over: those of the process's
-// settings.
-const TServerServices &Services()
-{
-    static const TServerServices services(ServerParameters());
-    return services;
-}
-
 using namespace reports;
 
 const TReportLocale British(QLocale("en_GB"));
@@ -248,7 +240,8 @@ protected:
     TStringDischargeSummaries Summaries;
     TStringDetails StringDetails;
     TConfigurationDetails Configuration;
-    TDischargeData Collector{Services()};
+    const TServerServices FServices{ServerParameters()};
+    TDischargeData Collector{FServices};
     TTempFolder Folder;
 };
 

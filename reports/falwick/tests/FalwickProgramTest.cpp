@@ -24,14 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The services the code under test is made over: those of the process's
-// settings.
-const TServerServices &Services()
-{
-    static const TServerServices services(ServerParameters());
-    return services;
-}
-
 using namespace reports;
 
 const std::string Automatic = "MBStrings=1,2\r\nAutomaticDuration=1\r\n";
@@ -310,9 +302,10 @@ TEST(FalwickMemory, OnlyADischargeWithVoltageAndCurrentOfOneStringIsCalculated)
         {"a float memory", {{1, 3}}, {{1, 3}}, "F", "FLOAT MEMORY SELECTED. INVALID REPORT!"},
         {"no valid data wins over the mode", {{1, 3}}, {}, "C", invalid},
     };
+    const TServerServices services(ServerParameters());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        TDischargeData data(Services());
+        TDischargeData data(services);
         for (const auto &[string, samples] : c.Voltages)
             add(data.StrVoltages(), string, samples, c.Mode);
         for (const auto &[string, samples] : c.Currents)

@@ -25,14 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The services the code under test is made over: those of the process's
-// settings.
-const TServerServices &Services()
-{
-    static const TServerServices services(ServerParameters());
-    return services;
-}
-
 using namespace reports;
 
 const TDateTime Start = EncodeDateTime(2026, 3, 10, 9, 59, 50, 0);
@@ -66,7 +58,8 @@ protected:
         return lines;
     }
 
-    std::unique_ptr<TDischargeData> FData = std::make_unique<TDischargeData>(Services());
+    const TServerServices FServices{ServerParameters()};
+    std::unique_ptr<TDischargeData> FData = std::make_unique<TDischargeData>(FServices);
 };
 
 } // namespace
@@ -146,7 +139,7 @@ TEST_F(FalwickRawData, ASectionThatCannotBeWrittenSaysWhy)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Line + " " + std::to_string(c.VoltageSeries) + " " + std::to_string(c.Samples));
-        FData = std::make_unique<TDischargeData>(Services());
+        FData = std::make_unique<TDischargeData>(FServices);
         for (int i = 0; i < c.VoltageSeries; ++i)
             Fill(*FData->StrVoltages().Add(), 1, std::vector<float>(c.Samples, 50.0F));
         if (c.Blocks)
@@ -167,9 +160,9 @@ struct TMemorySeed {
     int Samples = 1;
 };
 
-std::unique_ptr<TDischargeData> Memory(const TMemorySeed &seed)
+std::unique_ptr<TDischargeData> Memory(const TServerServices &services, const TMemorySeed &seed)
 {
-    auto data = std::make_unique<TDischargeData>(Services());
+    auto data = std::make_unique<TDischargeData>(services);
     for (const int string : seed.Strings) {
         Fill(*data->StrVoltages().Add(), string, std::vector<float>(seed.Samples, 24.0F));
         AddBlock(*data, string, 1, std::vector<float>(seed.Samples, 12.0F));
@@ -250,12 +243,12 @@ TEST_F(FalwickRawData, TheStringsWrittenAndTheirFailures)
         const std::vector<std::string> lines = RawDataLines(Request(), [&](const std::string &strings) {
             asked.push_back(strings);
             if (strings == "1,2,3")
-                return Memory(c.All);
+                return Memory(FServices, c.All);
             if (strings == "4")
                 throw EDischargeData("no memory for string 4");
             if (strings == "5")
-                return Memory({{}, {5}});
-            return Memory({{std::stoi(strings)}, {}, c.All.Samples});
+                return Memory(FServices, {{}, {5}});
+            return Memory(FServices, {{std::stoi(strings)}, {}, c.All.Samples});
         });
         EXPECT_EQ(asked, c.Asked);
         ASSERT_GE(lines.size(), Heading.size() + Note.size());
