@@ -19,6 +19,8 @@
 #include <set>
 #include <system_error>
 
+namespace kroshare {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -386,3 +388,5 @@ void CompressTo7zSBB(const std::vector<std::string> &filePaths, const std::strin
     }
     Run7zz(archivePath, {"-tzip", "-mm=LZMA", "-mx=9", "-mem=AES256"}, threads, "/", absolutePaths, password);
 }
+
+} // namespace kroshare

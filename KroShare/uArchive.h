@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kroshare {
+
 // An archive could not be written; no file is left at the archive's path.
 KRO_DECLARE_EXCEPTION(EArchive, Exception);
 
@@ -136,3 +138,5 @@ private:
     class TImpl;
     std::unique_ptr<TImpl> FImpl;
 };
+
+} // namespace kroshare

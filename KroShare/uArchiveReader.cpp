@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+namespace kroshare {
+
 namespace {
 
 using TArchiveHandle = std::unique_ptr<archive, decltype(&archive_read_free)>;
@@ -401,3 +403,5 @@ std::vector<std::string> TArchiveReader::ExtractFlat(const std::string &folder,
 {
     return FImpl->ExtractFlat(folder, note);
 }
+
+} // namespace kroshare

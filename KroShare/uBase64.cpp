@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+namespace kroshare {
+
 std::string Base64Encode(std::string_view bytes)
 {
     std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
@@ -27,3 +29,5 @@ std::optional<std::string> Base64Decode(std::string_view text)
     bytes.resize(static_cast<std::size_t>(length) - padding);
     return bytes;
 }
+
+} // namespace kroshare

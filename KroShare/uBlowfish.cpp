@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace kroshare {
+
 TBlowfish::TBlowfish(std::string_view key) : FKey(std::make_unique<BF_KEY>())
 {
     // OpenSSL takes up to 72 bytes, but Blowfish defines keys of 448 bits at most.
@@ -67,3 +69,5 @@ std::string TBlowfishCfb8::Decrypt(std::string_view cipher)
     }
     return out;
 }
+
+} // namespace kroshare

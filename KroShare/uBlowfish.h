@@ -8,6 +8,8 @@
 
 struct bf_key_st;
 
+namespace kroshare {
+
 // The Blowfish block cipher over OpenSSL's block function.
 // Thread-safe: the key schedule is constant after construction.
 class TBlowfish {
@@ -48,3 +50,5 @@ private:
 
     TBlowfish::TBlock FRegister;
 };
+
+} // namespace kroshare

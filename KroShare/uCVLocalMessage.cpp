@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <map>
 
+namespace kroshare {
+
 namespace {
 
 std::atomic<std::uint64_t> NextSerial{1};
@@ -185,3 +187,5 @@ void TCVLocalMessage::DoMessage(const std::string &name, const std::string &data
     if (const TOnMessage onMessage = FOnMessage)
         onMessage(*this, name, data);
 }
+
+} // namespace kroshare

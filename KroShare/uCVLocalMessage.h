@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace kroshare {
+
 class TCVLocalMessage;
 
 // The message names a listener subscribed to, compared without regard to case.
@@ -98,3 +100,5 @@ private:
     // the same address.
     const std::uint64_t FSerial;
 };
+
+} // namespace kroshare

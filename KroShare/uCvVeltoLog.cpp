@@ -3,6 +3,8 @@
 #include <atomic>
 #include <string>
 
+namespace kroshare {
+
 namespace {
 
 std::atomic<bool> Enabled{true};
@@ -49,3 +51,5 @@ void Log(std::string_view text, std::string_view source, int id, TLogMsgType typ
     line += text;
     KroLog(line, LevelOf(type));
 }
+
+} // namespace kroshare

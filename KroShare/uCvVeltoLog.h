@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace kroshare {
+
 // The product's log levels; each maps to the TKroLogType of the same number.
 enum TLogMsgType { ltDebug = 0, ltException = 1, ltVerbose = 2, ltNormal = 3, ltError = 4 };
 
@@ -18,3 +20,5 @@ void Log(int r3300Id, std::string_view message, TLogMsgType type);
 void Log(std::string_view message, TLogMsgType type);
 // source + ": ID=<id>" CR LF text.
 void Log(std::string_view text, std::string_view source, int id, TLogMsgType type);
+
+} // namespace kroshare

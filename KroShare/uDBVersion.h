@@ -12,6 +12,8 @@
     F(DateTime, Created)         \
     F(String<32>, AppVersion)
 
+namespace kroshare {
+
 class TDBVersion : public TItem {
     KRO_ITEM(TDBVersion, TItem, TDBVersion_FIELDS)
 };
@@ -20,3 +22,5 @@ KRO_ITEM_RULES(TDBVersion, TDBVersion_FIELDS)
 class TDBVersions : public TItems {
     KRO_ITEMS(TDBVersions, TDBVersion)
 };
+
+} // namespace kroshare

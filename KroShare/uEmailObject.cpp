@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <optional>
 
+namespace kroshare {
+
 namespace fs = std::filesystem;
 
 std::string EmailObjectKey(const TVeltoSecurity &store)
@@ -414,3 +416,5 @@ bool TEmailObject::LoadFromDisk(const std::string &fileName)
     CheckSMTPSettings();
     return true;
 }
+
+} // namespace kroshare

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kroshare {
+
 class TVeltoSecurity;
 
 // The key text every program that reads or writes e-mail object files shares,
@@ -90,3 +92,5 @@ private:
     bool FHasSMTPUser = false;
     TBlowfishCfb8 FEncryption;
 };
+
+} // namespace kroshare

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+namespace kroshare {
+
 namespace FbApi {
 
 inline Firebird::IMaster *Master()
@@ -63,3 +65,5 @@ decltype(auto) Call(TCall call)
 }
 
 } // namespace FbApi
+
+} // namespace kroshare

@@ -10,6 +10,8 @@
 #include <memory>
 #include <utility>
 
+namespace kroshare {
+
 namespace {
 
 using Firebird::ThrowStatusWrapper;
@@ -193,3 +195,5 @@ void TFbAttachment::Close() noexcept
     }
     attachment->release();
 }
+
+} // namespace kroshare

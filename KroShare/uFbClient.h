@@ -11,6 +11,8 @@ class FbException;
 class IAttachment;
 } // namespace Firebird
 
+namespace kroshare {
+
 // The client library ends every connection of the process as soon as SIGINT
 // or SIGTERM arrives, while the program may still need them to stop in
 // order. After this call it leaves those signals to the program's own
@@ -96,3 +98,5 @@ private:
 
     Firebird::IAttachment *FAttachment;
 };
+
+} // namespace kroshare

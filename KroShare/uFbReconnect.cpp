@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace kroshare {
+
 void TFbReconnectBackoff::MarkLost()
 {
     if (FLost)
@@ -65,3 +67,5 @@ bool TFbOutageLog::Open()
     std::lock_guard guard(FLock);
     return FOpen;
 }
+
+} // namespace kroshare

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 
+namespace kroshare {
+
 // How soon a thread tries again to reach the database after an attempt
 // failed: the wait doubles from First up to Longest.
 struct TFbReconnectOptions {
@@ -62,3 +64,5 @@ private:
     std::uint64_t FOutages = 0;
     bool FOpen = false;
 };
+
+} // namespace kroshare

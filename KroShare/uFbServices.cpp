@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+namespace kroshare {
+
 namespace {
 
 using Firebird::IService;
@@ -208,3 +210,5 @@ void FbRepairDatabase(const TFbServiceParams &params, const std::string &databas
         spb->insertInt(status, isc_spb_options, flags);
     });
 }
+
+} // namespace kroshare

@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+namespace kroshare {
+
 // The database engine's maintenance services on the local server: backup,
 // restore and repair. They run through the server's service manager (host
 // "localhost" over TCP/IP), never the embedded engine, and take the
@@ -71,3 +73,5 @@ struct TFbRepairOptions {
 // server); what the engine reports reaches `verbose` line by line.
 void FbRepairDatabase(const TFbServiceParams &params, const std::string &database, TFbRepairOptions options,
                       const TFbServiceVerbose &verbose = {});
+
+} // namespace kroshare

@@ -9,6 +9,8 @@
 #include <limits>
 #include <utility>
 
+namespace kroshare {
+
 namespace {
 
 // 30 December 1899 counted from 17 November 1858, Firebird's day zero.
@@ -418,3 +420,5 @@ TVariant TFbStatement::Column(int index) const
                              "' has a type that cannot be read");
     }
 }
+
+} // namespace kroshare

@@ -9,16 +9,18 @@
 #include <utility>
 #include <vector>
 
+namespace Firebird {
+class IMessageMetadata;
+class IResultSet;
+class IStatement;
+} // namespace Firebird
+
+namespace kroshare {
+
 class TFbTransaction;
 
 // Values for the ":NAME" parameters of a statement, by name.
 using TFbParams = std::vector<std::pair<std::string, TVariant>>;
-
-namespace Firebird {
-class IStatement;
-class IResultSet;
-class IMessageMetadata;
-} // namespace Firebird
 
 // A prepared statement. Its text names parameters as ":NAME" (a name may
 // occur more than once; texts in quotes and comments are left alone), which
@@ -107,3 +109,5 @@ private:
 
 // The text with each ":NAME" replaced by "?", and the names in order.
 std::string TranslateNamedParameters(std::string_view sql, std::vector<std::string> &names);
+
+} // namespace kroshare

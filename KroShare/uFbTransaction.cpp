@@ -5,6 +5,8 @@
 
 #include <utility>
 
+namespace kroshare {
+
 namespace {
 
 Firebird::ITransaction *StartTransaction(TFbAttachment &attachment)
@@ -101,3 +103,5 @@ void TFbTransaction::RollbackToSavepoint(const std::string &name)
 {
     ExecuteImmediate("ROLLBACK TO SAVEPOINT " + name);
 }
+
+} // namespace kroshare

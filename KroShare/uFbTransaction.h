@@ -9,6 +9,8 @@ namespace Firebird {
 class ITransaction;
 }
 
+namespace kroshare {
+
 // One transaction on an attachment: read committed with record versions,
 // no wait on locks, read and write, as every program of the system uses.
 // Move-only; a transaction still active when the object goes is rolled back.
@@ -40,3 +42,5 @@ private:
     TFbAttachment *FAttachment;
     Firebird::ITransaction *FTransaction;
 };
+
+} // namespace kroshare

@@ -13,6 +13,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+namespace kroshare {
+
 namespace {
 
 using platform::TFileHandle;
@@ -86,3 +88,5 @@ int TFileIDSequencer::GetNextValue()
         RaiseFileError("Cannot write file", FFilename, errno);
     return value + 1;
 }
+
+} // namespace kroshare

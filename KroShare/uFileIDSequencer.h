@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace kroshare {
+
 // A counter kept in a file whose whole content is one decimal number (the
 // export numbers, for one). Thread-safe: several objects, threads and
 // processes may draw from the same file: each draw holds an exclusive lock on
@@ -23,3 +25,5 @@ private:
     // Constant after construction.
     std::string FFilename;
 };
+
+} // namespace kroshare

@@ -11,6 +11,8 @@
     F(Integer, Filesize)            \
     F(DateTime, Filemodified)
 
+namespace kroshare {
+
 class TFileInformation : public TItem {
     KRO_ITEM(TFileInformation, TItem, TFileInformation_FIELDS)
 };
@@ -19,3 +21,5 @@ KRO_ITEM_RULES(TFileInformation, TFileInformation_FIELDS)
 class TFileInformations : public TItems {
     KRO_ITEMS(TFileInformations, TFileInformation)
 };
+
+} // namespace kroshare

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace kroshare {
+
 void TAsObject::Assign(const IPersistenceField &other)
 {
     const auto *object = dynamic_cast<const IObject *>(&other);
@@ -25,3 +27,5 @@ std::shared_ptr<TAsObject> AsObject(TObject *object, std::string fieldName)
 {
     return std::make_shared<TAsObject>(object, std::move(fieldName));
 }
+
+} // namespace kroshare

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+namespace kroshare {
+
 // A value as a field: its description, name and kind, as text.
 class IPersistenceField {
 public:
@@ -53,3 +55,5 @@ private:
 };
 
 std::shared_ptr<TAsObject> AsObject(TObject *object, std::string fieldName = {});
+
+} // namespace kroshare

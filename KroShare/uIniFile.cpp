@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace kroshare {
+
 namespace fs = std::filesystem;
 using platform::TFileHandle;
 
@@ -464,3 +466,5 @@ void TIniFile::DeleteKey(std::string_view section, std::string_view key)
     }
     Keep(content);
 }
+
+} // namespace kroshare

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace kroshare {
+
 KRO_DECLARE_EXCEPTION(EIniFileException, Exception);
 
 // A settings file in the INI format: "[Section]" lines, each followed by
@@ -129,3 +131,5 @@ class TMemIniFile : public TIniFile {
 public:
     explicit TMemIniFile(std::string fileName) : TIniFile(std::move(fileName), true) {}
 };
+
+} // namespace kroshare

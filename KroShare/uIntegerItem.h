@@ -8,6 +8,8 @@
     F(Integer, IntegerItemID)  \
     F(Integer, Value)
 
+namespace kroshare {
+
 class TIntegerItem : public TItem {
     KRO_ITEM(TIntegerItem, TItem, TIntegerItem_FIELDS)
 };
@@ -16,3 +18,5 @@ KRO_ITEM_RULES(TIntegerItem, TIntegerItem_FIELDS)
 class TIntegerItems : public TItems {
     KRO_ITEMS(TIntegerItems, TIntegerItem)
 };
+
+} // namespace kroshare

@@ -3,6 +3,8 @@
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uKroUtils.h"
 
+namespace kroshare {
+
 int TIntegerList::Add(std::int32_t value)
 {
     FItems.push_back(value);
@@ -64,3 +66,5 @@ void TIntegerList::CheckIndex(int index) const
     if (index < 0 || index >= Count())
         throw EListError("List index out of bounds (" + IntToStr(index) + ")");
 }
+
+} // namespace kroshare

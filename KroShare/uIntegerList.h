@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+namespace kroshare {
 
 enum TIntToStrType { ilToStrings = 0, ilFromStrings = 1 };
 
@@ -39,3 +40,5 @@ private:
 
     std::vector<std::int32_t> FItems;
 };
+
+} // namespace kroshare

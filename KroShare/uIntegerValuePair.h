@@ -9,6 +9,8 @@
     F(Integer, IntegerValuePairID)  \
     F(Integer, Value)
 
+namespace kroshare {
+
 class TIntegerValuePair : public TItem {
     KRO_ITEM(TIntegerValuePair, TItem, TIntegerValuePair_FIELDS)
 };
@@ -17,3 +19,5 @@ KRO_ITEM_RULES(TIntegerValuePair, TIntegerValuePair_FIELDS)
 class TIntegerValuePairs : public TItems {
     KRO_ITEMS(TIntegerValuePairs, TIntegerValuePair)
 };
+
+} // namespace kroshare

@@ -10,6 +10,8 @@
     F(Integer, LogLevel)        \
     F(String<128>, LogData)
 
+namespace kroshare {
+
 class TInternalLog : public TItem {
     KRO_ITEM(TInternalLog, TItem, TInternalLog_FIELDS)
 };
@@ -18,3 +20,5 @@ KRO_ITEM_RULES(TInternalLog, TInternalLog_FIELDS)
 class TInternalLogs : public TItems {
     KRO_ITEMS(TInternalLogs, TInternalLog)
 };
+
+} // namespace kroshare

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <shared_mutex>
 
+namespace kroshare {
+
 namespace {
 
 // The registry of record classes.
@@ -479,3 +481,5 @@ void TItem::StoreSubItem(std::unique_ptr<TItem> &stored, std::unique_ptr<TItem> 
         stored = std::move(value);
     ModifiedAt(index, declaring);
 }
+
+} // namespace kroshare

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kroshare {
+
 class TItem;
 class TItems;
 class TItemClassInfo;
@@ -322,3 +324,5 @@ std::unique_ptr<T> TItem::CreateItem()
     item->AfterCreate();
     return item;
 }
+
+} // namespace kroshare

@@ -44,6 +44,8 @@
 #include <string>
 #include <type_traits>
 
+namespace kroshare {
+
 namespace KroFields {
 
 // The setter protocol of TItem, for the field types below.
@@ -277,15 +279,15 @@ TItemField Describe(const char *name, TVariant (*get)(const TItem &),
 
 #define KRO_ITEM_ACCESSORS(Type, Name)                                                                          \
 public:                                                                                                         \
-    decltype(auto) Get##Name() const { return ::KroFields::Type::Get(F##Name); }                                \
-    decltype(auto) Get##Name() { return ::KroFields::Type::Get(F##Name); }                                      \
-    void Set##Name(typename ::KroFields::Type::TParam value)                                                    \
+    decltype(auto) Get##Name() const { return ::kroshare::KroFields::Type::Get(F##Name); }                                \
+    decltype(auto) Get##Name() { return ::kroshare::KroFields::Type::Get(F##Name); }                                      \
+    void Set##Name(typename ::kroshare::KroFields::Type::TParam value)                                                    \
     {                                                                                                           \
-        ::KroFields::Type::Store(*this, F##Name, std::move(value), KroIndex_##Name, StaticClass());             \
+        ::kroshare::KroFields::Type::Store(*this, F##Name, std::move(value), KroIndex_##Name, StaticClass());             \
     }                                                                                                           \
                                                                                                                 \
 private:                                                                                                        \
-    typename ::KroFields::Type::TStorage F##Name = ::KroFields::Type::Make(this);
+    typename ::kroshare::KroFields::Type::TStorage F##Name = ::kroshare::KroFields::Type::Make(this);
 
 // Declares the fields, accessors and class of the record class Self derived
 // from Base (TItem or another record class).
@@ -305,7 +307,7 @@ public:
 // ---- the rules base, beside the record class ----
 
 #define KRO_ITEM_RULES_HOOK(Type, Name) \
-    static void ValidateAndConvert_##Name(KroSelf &, typename ::KroFields::Type::TValue &) {}
+    static void ValidateAndConvert_##Name(KroSelf &, typename ::kroshare::KroFields::Type::TValue &) {}
 
 // Declares Self_RulesBase: hooks that do nothing and the default display
 // name, the tag name.
@@ -338,13 +340,13 @@ public:                                                                         
 // ---- in the record's .cpp ----
 
 #define KRO_ITEM_FIELD_ENTRY(Type, Name)                                                                      \
-    ::KroFields::Describe<KroSelf, ::KroFields::Type, &KroSelf::F##Name, KroSelf::KroIndex_##Name>(           \
+    ::kroshare::KroFields::Describe<KroSelf, ::kroshare::KroFields::Type, &KroSelf::F##Name, KroSelf::KroIndex_##Name>(           \
         #Name,                                                                                                \
-        [](const TItem &item) { return ::KroFields::Type::ToVariant(static_cast<const KroSelf &>(item).F##Name); }, \
+        [](const TItem &item) { return ::kroshare::KroFields::Type::ToVariant(static_cast<const KroSelf &>(item).F##Name); }, \
         [](TItem &item, const TVariant &value) {                                                              \
-            static_cast<KroSelf &>(item).Set##Name(::KroFields::Type::FromVariant(value));                    \
+            static_cast<KroSelf &>(item).Set##Name(::kroshare::KroFields::Type::FromVariant(value));                    \
         },                                                                                                    \
-        reinterpret_cast<TKroAnyFunction>(+[](TItem &item, typename ::KroFields::Type::TValue &value) {       \
+        reinterpret_cast<TKroAnyFunction>(+[](TItem &item, typename ::kroshare::KroFields::Type::TValue &value) {       \
             KroRules::ValidateAndConvert_##Name(static_cast<KroSelf &>(item), value);                         \
         })),
 
@@ -363,3 +365,5 @@ public:                                                                         
         return info;                                                                                          \
     }                                                                                                         \
     std::string Self::GetDisplayName() const { return Rules::GetDisplayName(*this); }
+
+} // namespace kroshare

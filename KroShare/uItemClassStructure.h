@@ -13,6 +13,8 @@
     F(String<>, EntityName)            \
     F(Integer, ItemClassVersion)
 
+namespace kroshare {
+
 class TItemClassStructure : public TItem {
     KRO_ITEM(TItemClassStructure, TItem, TItemClassStructure_FIELDS)
 
@@ -26,3 +28,5 @@ KRO_ITEM_RULES(TItemClassStructure, TItemClassStructure_FIELDS)
 class TItemClassStructures : public TItems {
     KRO_ITEMS(TItemClassStructures, TItemClassStructure)
 };
+
+} // namespace kroshare

@@ -13,6 +13,8 @@
     F(String<>, EntityField)           \
     F(Integer, ItemClassStructureID)
 
+namespace kroshare {
+
 class TItemFieldStructure : public TItem {
     KRO_ITEM(TItemFieldStructure, TItem, TItemFieldStructure_FIELDS)
 
@@ -26,3 +28,5 @@ KRO_ITEM_RULES(TItemFieldStructure, TItemFieldStructure_FIELDS)
 class TItemFieldStructures : public TItems {
     KRO_ITEMS(TItemFieldStructures, TItemFieldStructure)
 };
+
+} // namespace kroshare

@@ -12,6 +12,8 @@
 #include <optional>
 #include <shared_mutex>
 
+namespace kroshare {
+
 namespace {
 
 struct TRegistry {
@@ -383,3 +385,5 @@ TVariant GetDisplayData(const TItem &item, std::string_view fieldName, const TVa
     default: return result;
     }
 }
+
+} // namespace kroshare

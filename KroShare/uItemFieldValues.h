@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kroshare {
+
 // One allowed value of a field and what is shown for it.
 struct TItemFieldValue {
     TVariant FValue;
@@ -120,3 +122,5 @@ TVariant GetDisplayData(const TItem &item, std::string_view fieldName, const TVa
 // on the right after "-". "." is the decimal and "," the thousands separator
 // whatever the process locale. Any other text raises EConvertError.
 std::string FormatDisplayValue(std::string_view displayFormat, double value);
+
+} // namespace kroshare

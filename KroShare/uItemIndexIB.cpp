@@ -13,6 +13,8 @@
 #include <fstream>
 #include <string>
 
+namespace kroshare {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -270,3 +272,5 @@ void TItemIndexIB::CreateIndexesForClass(TItemClass itemClass, std::vector<std::
         KroLog(std::string("Unable to create indexes. Exception=") + e.what(), kltError);
     }
 }
+
+} // namespace kroshare

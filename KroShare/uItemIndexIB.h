@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kroshare {
+
 class TKroIBSessionManager;
 class TKroItemStructures;
 
@@ -64,3 +66,5 @@ private:
     std::string FIndexScript;
     bool FReindex = false;
 };
+
+} // namespace kroshare

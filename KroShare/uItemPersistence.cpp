@@ -4,6 +4,8 @@
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uKroUtils.h"
 
+namespace kroshare {
+
 namespace {
 
 constexpr std::string_view LineEnd = "\r\n";
@@ -469,3 +471,5 @@ std::string TItemPersistence_XML::ReadString(std::string_view name)
 {
     return ReplaceAll(ReadValue(name), LineBreakMark, LineEnd);
 }
+
+} // namespace kroshare

@@ -29,6 +29,8 @@
 #include <string>
 #include <string_view>
 
+namespace kroshare {
+
 // A document that does not match the records it should describe.
 KRO_DECLARE_EXCEPTION(EItemPersistence, Exception);
 // The text ended inside a line ("Stream read error").
@@ -164,3 +166,5 @@ private:
     // The last line read.
     std::string_view FLine;
 };
+
+} // namespace kroshare

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <iterator>
 
+namespace kroshare {
+
 namespace {
 
 std::atomic<bool> SignalSlotsOn{false};
@@ -465,3 +467,5 @@ TItem *TItemIndex::GetItem(int position) const
         throw EListError("List index out of bounds (" + std::to_string(position) + ")");
     return FKeys[static_cast<std::size_t>(FAscending ? position : count - 1 - position)].second;
 }
+
+} // namespace kroshare

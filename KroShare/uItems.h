@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace kroshare {
+
 class TItemIndex;
 
 enum TItemsState { isContentUnknown = 0, isComplete = 1 };
@@ -270,3 +272,5 @@ public:
 private:
     const TItems &FItems;
 };
+
+} // namespace kroshare

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 
+namespace kroshare {
+
 namespace {
 
 using namespace std::chrono;
@@ -172,3 +174,5 @@ TKrCriticalSectionTimings TKrCriticalSection::Timings()
     return {Read(current.Timeout), Read(current.ExcessiveWait), Read(current.ExcessiveHold),
             Read(current.SingleLockWarning)};
 }
+
+} // namespace kroshare

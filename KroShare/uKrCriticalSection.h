@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kroshare {
+
 // The limits a named lock works to. Programs keep the defaults; tests shorten
 // them so that a two-minute time-out runs in milliseconds.
 struct TKrCriticalSectionTimings {
@@ -106,3 +108,5 @@ public:
 private:
     TKrCriticalSection &FLock;
 };
+
+} // namespace kroshare

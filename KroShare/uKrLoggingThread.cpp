@@ -10,6 +10,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+namespace kroshare {
+
 namespace {
 
 using namespace std::chrono;
@@ -251,3 +253,5 @@ void LogProcCallback(const std::string &entry, TKroLogType level)
     line += entry;
     ActiveWriter->AddMessage(line);
 }
+
+} // namespace kroshare

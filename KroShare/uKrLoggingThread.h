@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kroshare {
+
 enum TKrLogFileType { lftHourly = 0, lftDaily = 1, lftSingleFile = 2 };
 
 // The log writer of a program. Logging threads only stamp and queue their
@@ -86,3 +88,5 @@ std::unique_ptr<TKrLoggingThread> StartDailyLogWriter(const std::string &folder,
 
 // The log sink of every program: level name + TAB + entry to the writer.
 void LogProcCallback(const std::string &entry, TKroLogType level);
+
+} // namespace kroshare

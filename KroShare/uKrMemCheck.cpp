@@ -10,6 +10,8 @@
 #include <fstream>
 #include <malloc.h>
 
+namespace kroshare {
+
 namespace {
 
 constexpr std::array<std::uint64_t, 10> Ladder{20, 50, 100, 200, 300, 400, 500, 700, 900, 1250};
@@ -106,3 +108,5 @@ void TKrMemCheck::Execute(TKroThread &thread)
         }
     }
 }
+
+} // namespace kroshare

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kroshare {
+
 struct TKrMemCheckTimings {
     std::chrono::milliseconds PollInterval{100};
     std::chrono::milliseconds ReportPeriod{std::chrono::hours(1)};
@@ -49,3 +51,5 @@ private:
     // Declared last: joined before the fields above go.
     TKroThread FThread;
 };
+
+} // namespace kroshare

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace kroshare {
+
 using namespace std::chrono;
 
 TKrTimer::TKrTimer() : FThread("KrTimer", [this](TKroThread &) { Execute(); })
@@ -131,3 +133,5 @@ void TKrTimer::Run(const TOnTimer &onTimer, const std::string &name)
         KroLog("Timer:" + name + " " + ExceptionClassName(e) + " " + e.what(), kltException);
     }
 }
+
+} // namespace kroshare

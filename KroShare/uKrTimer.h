@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string>
 
+namespace kroshare {
+
 // Runs a callback on a thread of its own each time the interval has passed
 // since the previous run ended. Created not ticking: configure it, then
 // enable it. A callback that raises is logged and the timer goes on.
@@ -61,3 +63,5 @@ private:
     // before the fields above go.
     TKroThread FThread;
 };
+
+} // namespace kroshare

@@ -7,6 +7,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+namespace kroshare {
+
 namespace {
 
 std::string Md5Hex(const std::string &bytes)
@@ -56,3 +58,5 @@ std::string GetRandomChallenge(const std::string &first, const std::string &seco
 {
     return Md5Hex(first + second);
 }
+
+} // namespace kroshare

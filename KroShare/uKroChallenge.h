@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace kroshare {
+
 // The stored form of a password and the login challenge. Stored passwords
 // and every peer depend on these exact compositions.
 
@@ -16,3 +18,5 @@ std::string GetRandomData();
 // MD5 of the bytes of first + second, as 32 lower-case hexadecimal digits:
 // the answer to a challenge, GetRandomChallenge(GetPasswordHash(...), challenge).
 std::string GetRandomChallenge(const std::string &first, const std::string &second);
+
+} // namespace kroshare

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+namespace kroshare {
+
 namespace {
 
 class TSystemClock final : public IKroClock {
@@ -33,3 +35,5 @@ TDateTime NowUTC()
 {
     return UTCDateTimeFromSystem(KroClockNow());
 }
+
+} // namespace kroshare

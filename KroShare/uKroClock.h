@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+namespace kroshare {
+
 // The wall clock that time-dependent rules read. Programs use the system
 // clock; tests install a clock of their own so that a rule about hours or
 // days runs in milliseconds.
@@ -24,3 +26,5 @@ std::chrono::system_clock::time_point KroClockNow();
 // The current local time and UTC time by the installed clock.
 TDateTime Now();
 TDateTime NowUTC();
+
+} // namespace kroshare

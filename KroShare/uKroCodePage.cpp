@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace kroshare {
+
 namespace {
 
 // 0x80 to 0x9F; every other byte is the code point of the same number.
@@ -126,3 +128,5 @@ std::string Utf8ToAnsi(std::string_view utf8)
     }
     return out;
 }
+
+} // namespace kroshare

@@ -14,6 +14,8 @@
 #include <date/date.h>
 #include <date/tz.h>
 
+namespace kroshare {
+
 namespace {
 
 using namespace std::chrono;
@@ -344,3 +346,5 @@ std::string TTimeZoneUtilities::LocalWindowsTimeZoneName()
     const std::string windowsName = WindowsZoneOfIanaZone(ianaName);
     return windowsName.empty() ? "GMT Standard Time" : windowsName;
 }
+
+} // namespace kroshare

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace kroshare {
+
 // A point in time as the system stores it: days since 30 December 1899, the
 // fraction being the time of day. Zones are the caller's business: most
 // values are the machine's local time, some are UTC or a controller's time.
@@ -85,3 +87,5 @@ public:
     // for it.
     static std::string LocalWindowsTimeZoneName();
 };
+
+} // namespace kroshare

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <mutex>
 
+namespace kroshare {
+
 namespace {
 
 // The delivery lock and the global pipes it guards. Entries of the global
@@ -169,3 +171,5 @@ bool kro_event_detail::Join(IEventSignalProvider *source, IEventPipeProvider *li
         signal->Disconnect(pipe);
     return true;
 }
+
+} // namespace kroshare

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace kroshare {
+
 // A small observer mechanism. A source owns a signal; a listener owns a
 // pipe that forwards to its slot; connecting the pipe to the signal makes
 // every event sent on the signal reach the slot, on the sending thread. A
@@ -168,3 +170,5 @@ bool SignalOutOfPipe(TSource *source, TListener *listener)
     return kro_event_detail::Join(dynamic_cast<IEventSignalProvider *>(source),
                                   dynamic_cast<IEventPipeProvider *>(listener), false);
 }
+
+} // namespace kroshare

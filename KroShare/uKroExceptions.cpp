@@ -2,6 +2,8 @@
 
 #include <new>
 
+namespace kroshare {
+
 std::string ExceptionClassName(const std::exception &e)
 {
     if (const auto *own = dynamic_cast<const Exception *>(&e))
@@ -10,3 +12,5 @@ std::string ExceptionClassName(const std::exception &e)
         return "EOutOfMemory";
     return "Exception";
 }
+
+} // namespace kroshare

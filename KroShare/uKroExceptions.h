@@ -3,6 +3,8 @@
 #include <exception>
 #include <string>
 
+namespace kroshare {
+
 // The root of the system's exceptions. Every class answers the system's own
 // class name, because log lines and replies quote it.
 class Exception : public std::exception {
@@ -35,3 +37,5 @@ KRO_DECLARE_EXCEPTION(EListError, Exception);
 // The class name a log line shows for any exception: the system's name for
 // ours, "EOutOfMemory" for an allocation failure, "Exception" otherwise.
 std::string ExceptionClassName(const std::exception &e);
+
+} // namespace kroshare

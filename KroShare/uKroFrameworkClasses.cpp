@@ -10,6 +10,8 @@
 #include "KroShare/uvpResourceItem.h"
 #include "KroShare/uvpTaskItem.h"
 
+namespace kroshare {
+
 void RegisterFrameworkClasses()
 {
     TIntegerValuePairs::Register();
@@ -22,3 +24,5 @@ void RegisterFrameworkClasses()
     TvpResourceItems::Register();
     TDBVersions::Register();
 }
+
+} // namespace kroshare

@@ -2,6 +2,8 @@
 
 #include "KroShare/uKroLog.h"
 
+namespace kroshare {
+
 namespace {
 
 std::string SavepointName(int level)
@@ -139,3 +141,5 @@ int TKroIBSessionManager::NewPrimaryKey(const std::string &tableName)
         return static_cast<int>(procedure->Column("ID").AsInteger());
     });
 }
+
+} // namespace kroshare

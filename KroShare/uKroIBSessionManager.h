@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace kroshare {
+
 // The database connection of one thread: the Firebird attachment and its one
 // transaction, which nests. The outermost level begins, commits or rolls back
 // the transaction; each inner level is a savepoint, released when it ends
@@ -85,3 +87,5 @@ decltype(auto) TKroIBSessionManager::WithTransaction(TWork work)
         return result;
     }
 }
+
+} // namespace kroshare

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <mutex>
 
+namespace kroshare {
+
 namespace {
 
 std::mutex CallStackProviderLock;
@@ -581,3 +583,5 @@ int TKroItemAccess::NewKey(TItemClass itemClass, int)
     ++FQueries;
     return FConnection.GetKey(itemClass);
 }
+
+} // namespace kroshare

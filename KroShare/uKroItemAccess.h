@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kroshare {
+
 class TIntegerList;
 class TItems;
 class TKroItemAccessPool;
@@ -127,3 +129,5 @@ std::unique_ptr<T> TKroItemAccess::Get(int key, bool skipOwned)
 // The call stack text appended to the slow-transaction log line; the server
 // installs GetCallStack. Empty: none.
 void SetTransactionCallStackProvider(std::function<std::string()> provider);
+
+} // namespace kroshare

@@ -11,6 +11,8 @@
 
 #include <chrono>
 
+namespace kroshare {
+
 namespace {
 
 std::mutex PoolLock;
@@ -294,3 +296,5 @@ void ReleaseDBAccess(TKroItemAccess *&access)
 {
     ItemAccessPool().UnLockAccess(access);
 }
+
+} // namespace kroshare

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+namespace kroshare {
+
 class TKroIBSessionManager;
 class TKroItemAccess;
 class TKroItemAssociationsDBXpress;
@@ -180,3 +182,5 @@ private:
     TKroItemAccess *FAccess;
     int FExceptions = std::uncaught_exceptions();
 };
+
+} // namespace kroshare

@@ -12,6 +12,8 @@
 #include <span>
 #include <vector>
 
+namespace kroshare {
+
 namespace {
 
 constexpr const char *CreateTable = "CREATE TABLE ASSOC_ (\r\n"
@@ -149,3 +151,5 @@ void TKroItemAssociationsDBXpress::RemoveAssociations(TItemClass itemClass, int 
     remove.SetParam("DETAIL", TVariant(key));
     remove.Execute(FSession.Transaction());
 }
+
+} // namespace kroshare

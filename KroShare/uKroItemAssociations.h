@@ -5,6 +5,8 @@
 #include <memory>
 #include <string_view>
 
+namespace kroshare {
+
 class TFbStatement;
 class TIntegerList;
 class TKroIBSessionManager;
@@ -50,3 +52,5 @@ private:
     std::unique_ptr<TFbStatement> FInsert;
     std::unique_ptr<TFbStatement> FRemove;
 };
+
+} // namespace kroshare

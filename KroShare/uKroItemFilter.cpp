@@ -5,6 +5,8 @@
 
 #include <utility>
 
+namespace kroshare {
+
 namespace {
 
 // The escape character of LIKE conditions, so that a "%" or "_" in the
@@ -179,3 +181,5 @@ void BindFilter(const TKroItemFilter &filter, TItemClass itemClass, TFbStatement
     for (int i = 0; i < filter.DescriptorCount(); ++i)
         statement.SetParam("P_" + std::to_string(i), BindValue(itemClass, filter.GetDescriptor(i)));
 }
+
+} // namespace kroshare

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace kroshare {
+
 class TFbStatement;
 
 // How a condition compares its field with its value.
@@ -101,3 +103,5 @@ std::string FilterOrderClause(const TKroItemFilter &filter, TItemClass itemClass
 // in the class. "<class>.<field> is of unknown type" for a value that does not
 // suit the field.
 void BindFilter(const TKroItemFilter &filter, TItemClass itemClass, TFbStatement &statement);
+
+} // namespace kroshare

@@ -19,6 +19,8 @@
 #include <type_traits>
 #include <vector>
 
+namespace kroshare {
+
 // The four lookups over the catalogue lists: class name to class row, class
 // index to class row, and per class name its field rows by field name and by
 // field index. A field row finds its class name through its class row key.
@@ -711,3 +713,5 @@ bool IsFirstConnection()
 {
     return FirstConnection;
 }
+
+} // namespace kroshare

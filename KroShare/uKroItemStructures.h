@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace kroshare {
+
 class TFbTransaction;
 class TKroIBSessionManager;
 class TItemClassStructures;
@@ -113,3 +115,5 @@ std::recursive_mutex &KroFrameworkLock();
 // after a connection has been made (an atomic flag: any thread).
 void SetFirstConnection(bool first);
 bool IsFirstConnection();
+
+} // namespace kroshare

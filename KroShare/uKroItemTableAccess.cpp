@@ -6,6 +6,8 @@
 #include "KroShare/uKroItemFilter.h"
 #include "KroShare/uKroItemStructures.h"
 
+namespace kroshare {
+
 namespace {
 
 // A level that declares a field named PKEY2 is keyed by it as well.
@@ -192,3 +194,5 @@ void TKroItemTableAccessDBXpress::WriteItem(TItem &item)
     if (key != item.GetPrimaryKey())
         item.SetPrimaryKey(key);
 }
+
+} // namespace kroshare

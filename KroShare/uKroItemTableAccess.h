@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace kroshare {
+
 class TFbStatement;
 class TIntegerList;
 class TKroIBSessionManager;
@@ -92,3 +94,5 @@ private:
     TItemClassSQL *FActive = nullptr;
     TFbStatement *FReadCursor = nullptr;
 };
+
+} // namespace kroshare

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+namespace kroshare {
+
 namespace {
 
 std::atomic<TKroLogSink> Sink{nullptr};
@@ -188,3 +190,5 @@ void LogToOSLog(std::string_view application, std::string_view text, bool isErro
 {
     platform::WriteOSLog(application, text, isError);
 }
+
+} // namespace kroshare

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace kroshare {
+
 enum TKroLogType : std::uint8_t {
     kltDebug = 0,
     kltException = 1,
@@ -82,3 +84,5 @@ void KroSystem(std::string_view message);
 
 // One entry in the operating system's log under the program's name.
 void LogToOSLog(std::string_view application, std::string_view text, bool isError);
+
+} // namespace kroshare

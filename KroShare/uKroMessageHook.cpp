@@ -3,6 +3,8 @@
 #include <atomic>
 #include <iostream>
 
+namespace kroshare {
+
 namespace {
 
 std::atomic<TKroMessageHandler> Handler{nullptr};
@@ -21,3 +23,5 @@ void KroShowMessage(const std::string &text)
     else
         std::cerr << text << std::endl;
 }
+
+} // namespace kroshare

@@ -2,6 +2,8 @@
 
 #include "KroShare/uKroIBSessionManager.h"
 
+namespace kroshare {
+
 // One bracket of the connection's transaction: the outermost bracket is the
 // transaction itself, an inner one a savepoint. Leaving the bracket without
 // Commit (by an exception) rolls back exactly its own work.
@@ -34,3 +36,5 @@ private:
     TKroIBSessionManager &FSession;
     bool FOpen = true;
 };
+
+} // namespace kroshare

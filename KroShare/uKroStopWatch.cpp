@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+namespace kroshare {
+
 namespace {
 
 std::atomic<TKroStopWatchStyle> DefaultStopWatchStyle{swDisplay};
@@ -60,3 +62,5 @@ TKroStopWatchStyle TKroStopWatch::DefaultStyle()
 {
     return DefaultStopWatchStyle.load();
 }
+
+} // namespace kroshare

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kroshare {
+
 enum TKroStopWatchStyle {
     swSilent = 0,  // report nothing
     swDisplay = 1, // message to the user
@@ -42,3 +44,5 @@ private:
     TKroStopWatchStyle FStyle;
     bool FRunning = true;
 };
+
+} // namespace kroshare

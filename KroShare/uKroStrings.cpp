@@ -1,5 +1,7 @@
 #include "KroShare/uKroStrings.h"
 
+namespace kroshare {
+
 namespace {
 
 char Lower(char c)
@@ -185,3 +187,5 @@ std::string HtmlEscape(std::string_view text)
     }
     return escaped;
 }
+
+} // namespace kroshare

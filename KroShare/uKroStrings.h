@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kroshare {
+
 // Text helpers. Case rules are ASCII only: the system's names, keys and
 // switches are ASCII, and a locale must never change how they compare.
 
@@ -49,3 +51,5 @@ std::string CsvCell(std::string_view text);
 // The text with &, <, >, " and ' written as character references, ready to
 // stand inside HTML, where it can neither open markup nor end an attribute.
 std::string HtmlEscape(std::string_view text);
+
+} // namespace kroshare

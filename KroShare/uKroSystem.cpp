@@ -10,6 +10,8 @@
 #include <cctype>
 #include <mutex>
 
+namespace kroshare {
+
 namespace {
 
 std::atomic<int> CallStackMethod{0};
@@ -90,3 +92,5 @@ std::string GetCallStack()
     // Leave out this function's own frame.
     return platform::CallStackText(1);
 }
+
+} // namespace kroshare

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace kroshare {
+
 // True when one command-line argument, lower-cased, equals `switchName`
 // (given in lower case, such as "-debug").
 bool CommandLineParameterSet(std::string_view switchName);
@@ -39,3 +41,5 @@ void SetCallStackMethod(int method);
 // The calling thread's stack, one frame per line, when the call-stack
 // method is 1; otherwise "GetCallStack not enabled".
 std::string GetCallStack();
+
+} // namespace kroshare

@@ -4,6 +4,8 @@
 #include "KroShare/uKroLog.h"
 #include "platform/uOSThread.h"
 
+namespace kroshare {
+
 namespace {
 
 thread_local std::string CurrentThreadName;
@@ -80,3 +82,5 @@ void TKroThread::Run(std::stop_token)
     }
     UnsetThreadName();
 }
+
+} // namespace kroshare

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <thread>
 
+namespace kroshare {
+
 // The calling thread's name: the name column of every log line.
 void SetThreadName(std::string_view name);
 void UnsetThreadName();
@@ -68,3 +70,5 @@ private:
     // Assigned by Start (under FStartLock), joined by Stop.
     std::jthread FThread;
 };
+
+} // namespace kroshare

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <system_error>
 
+namespace kroshare {
+
 namespace {
 
 // General format with the given number of significant digits: fixed notation
@@ -273,3 +275,5 @@ std::string ExponentText(const TDecimal &decimal)
     text += IntToStr(decimal.Exponent - 1);
     return text;
 }
+
+} // namespace kroshare

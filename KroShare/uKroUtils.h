@@ -5,6 +5,8 @@
 #include <string_view>
 #include <type_traits>
 
+namespace kroshare {
+
 // Numbers as text. "." is the decimal separator whatever the process locale,
 // so settings files, wire texts and log lines read the same everywhere.
 
@@ -86,3 +88,5 @@ constexpr bool ValueInRange(T value, std::type_identity_t<T> low, std::type_iden
 {
     return low <= value && value <= high;
 }
+
+} // namespace kroshare

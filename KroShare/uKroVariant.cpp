@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+namespace kroshare {
+
 namespace {
 
 template <typename T>
@@ -166,3 +168,5 @@ int TVariant::Compare(const TVariant &other) const
     }
     return 0;
 }
+
+} // namespace kroshare

@@ -8,6 +8,8 @@
 #include <string>
 #include <variant>
 
+namespace kroshare {
+
 KRO_DECLARE_EXCEPTION(EVariantTypeCastError, Exception);
 
 // A field value as the generic layers see it: empty, an integer, a Boolean,
@@ -57,3 +59,5 @@ private:
 
     std::variant<std::monostate, std::int64_t, bool, float, double, TDateTime, std::string, TObject *> FValue;
 };
+
+} // namespace kroshare

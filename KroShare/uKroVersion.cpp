@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kroshare {
+
 namespace {
 
 std::vector<std::string_view> Split(std::string_view text, char separator)
@@ -71,3 +73,5 @@ int CompareVersions(std::string_view a, std::string_view b, bool withBuild)
         return c;
     return Compare(buildA, buildB);
 }
+
+} // namespace kroshare

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace kroshare {
+
 // The file version of the running program ("Unknown" when the build has none).
 std::string ProgramVersion();
 
@@ -21,3 +23,5 @@ bool ExplodeVersion(std::string_view text, int &major, int &minor, int &build);
 // callers that compare client and server versions must check ExplodeVersion
 // of both texts first.
 int CompareVersions(std::string_view a, std::string_view b, bool withBuild);
+
+} // namespace kroshare

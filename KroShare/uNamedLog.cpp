@@ -13,6 +13,8 @@
 #include <memory>
 #include <mutex>
 
+namespace kroshare {
+
 namespace {
 
 // One registered log. Every thread may write; FLock keeps each line whole
@@ -140,3 +142,5 @@ void WriteNamedLog(const std::string &name, std::string_view line)
     }
     log->Write(line);
 }
+
+} // namespace kroshare

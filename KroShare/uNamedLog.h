@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace kroshare {
+
 // Logs registered under a name, each with its own file and size limit: the
 // importer's debug log and one log per import, the CSV importer's timing
 // logs, later the export workers'. Every thread may register, write and
@@ -19,3 +21,5 @@ void UnregisterNamedLog(const std::string &name);
 // registered or a write that fails drops the line: logging never fails the
 // work it describes.
 void WriteNamedLog(const std::string &name, std::string_view line);
+
+} // namespace kroshare

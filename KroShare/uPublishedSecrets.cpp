@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <optional>
 
+namespace kroshare {
+
 namespace {
 
 constexpr std::array Slots = {
@@ -73,3 +75,5 @@ std::vector<std::string> PublishedSecretWarnings(const std::string &storeFile,
     }
     return warnings;
 }
+
+} // namespace kroshare

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kroshare {
+
 // A secret of the credentials store that came with the programs as a
 // built-in value, which everyone who has the programs knows: a program takes
 // that value while the slot is empty.
@@ -31,3 +33,5 @@ std::span<const TPublishedSecretSlot> PublishedSecretSlots();
 // value. A slot outside PublishedSecretSlots raises EAssertionFailed.
 std::vector<std::string> PublishedSecretWarnings(const std::string &storeFile,
                                                  std::initializer_list<TPublishedSecret> secrets);
+
+} // namespace kroshare

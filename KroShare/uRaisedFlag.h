@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kroshare {
+
 // Sets a flag for the life of the object and clears it on every way out of
 // the scope, exceptions included: the "busy" flags that turn a re-entrant
 // call into no operation. The flag must outlive the object; one thread.
@@ -13,3 +15,5 @@ public:
 private:
     bool &FFlag;
 };
+
+} // namespace kroshare

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+namespace kroshare {
+
 // What the process's first connection does about a database whose tables
 // are not all there. The monitoring server builds them (as do the test
 // fixtures and benchmarks that stand in for it); every other program of the
@@ -20,3 +22,5 @@ struct TSchemaPolicy {
 // The programs' default wait for the monitoring server's first start on a
 // new database.
 inline constexpr std::chrono::seconds DefaultSchemaWait{300};
+
+} // namespace kroshare

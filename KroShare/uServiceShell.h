@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+namespace kroshare {
+
 // The service shell of a polling program (a daemon that a systemd unit runs,
 // or the window of "-app"): the service events around one core object and
 // the daemon's loop. The programs differ only in their texts and their core.
@@ -243,3 +245,5 @@ int RunServiceDaemon(TShell &service, std::chrono::milliseconds passInterval)
         }
     }
 }
+
+} // namespace kroshare

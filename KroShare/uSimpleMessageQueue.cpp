@@ -1,5 +1,7 @@
 #include "KroShare/uSimpleMessageQueue.h"
 
+namespace kroshare {
+
 std::shared_ptr<ISimpleMessage> TSimpleMessageQueue::Add(std::string name, std::string data)
 {
     auto message = std::make_shared<TSimpleMessage>(std::move(name), std::move(data));
@@ -17,3 +19,5 @@ std::shared_ptr<ISimpleMessage> TSimpleMessageQueue::PopNext()
     FList.pop_front();
     return message;
 }
+
+} // namespace kroshare

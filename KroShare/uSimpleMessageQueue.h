@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 
+namespace kroshare {
+
 // A named text message, shared by whoever holds it; constant, so any thread
 // may read it.
 class ISimpleMessage {
@@ -40,3 +42,5 @@ private:
     // Guarded by FLock.
     std::deque<std::shared_ptr<ISimpleMessage>> FList;
 };
+
+} // namespace kroshare

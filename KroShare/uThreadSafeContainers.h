@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kroshare {
+
 // A lock's name or location, given as a template argument so that each
 // container kind carries the texts its time-outs and long-wait lines show.
 template <std::size_t N>
@@ -75,3 +77,5 @@ using TThreadSafeStringList =
 // References to objects the list does not own: whoever puts one in keeps
 // it alive until a taker is done with it.
 using TThreadSafeList = TThreadSafeContainer<std::vector<TObject *>, "TThreadSafeList", "TThreadSafeList.LockList">;
+
+} // namespace kroshare

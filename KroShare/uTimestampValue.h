@@ -9,6 +9,8 @@
     F(Integer, TimestampValueID)   \
     F(DateTime, Value)
 
+namespace kroshare {
+
 class TTimestampValue : public TItem {
     KRO_ITEM(TTimestampValue, TItem, TTimestampValue_FIELDS)
 };
@@ -17,3 +19,5 @@ KRO_ITEM_RULES(TTimestampValue, TTimestampValue_FIELDS)
 class TTimestampValues : public TItems {
     KRO_ITEMS(TTimestampValues, TTimestampValue)
 };
+
+} // namespace kroshare

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace kroshare {
+
 std::string MemoryDownloadModeAsString(int mode)
 {
     static constexpr std::array<std::string_view, 6> Modes{"Charge", "Discharge", "Long-term",
@@ -26,3 +28,5 @@ std::string EventStateModeToName(std::string_view code)
         return "History";
     return std::string(code);
 }
+
+} // namespace kroshare

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace kroshare {
+
 // The text of a memory download mode (0 "Charge" ... 5 "Mapping"); empty
 // text for any other number.
 std::string MemoryDownloadModeAsString(int mode);
@@ -52,3 +54,5 @@ inline constexpr std::string_view SIncorrectPassword = "Incorrect password.";
 // access level and refuses to delete it; user names are held in upper case,
 // and this one is compared exactly.
 inline constexpr std::string_view AdministratorUserName = "GLOBAL";
+
+} // namespace kroshare

@@ -17,6 +17,8 @@
 #include <optional>
 #include <unistd.h>
 
+namespace kroshare {
+
 namespace {
 
 // File: magic, format version, then the block protected for FilePurpose.
@@ -233,3 +235,5 @@ TVeltoDatabaseAccount ReadDatabaseAccount(const std::string &storeFile)
     const TVeltoSecurity store(storeFile);
     return {store.ReadData(VeltoSecuritySlot::DatabaseUser), store.ReadData(VeltoSecuritySlot::DatabasePassword)};
 }
+
+} // namespace kroshare

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kroshare {
+
 // The slots every program agrees on (DESIGN.md's table assigns them).
 namespace VeltoSecuritySlot {
 inline constexpr int DatabaseUser = 0;
@@ -101,3 +103,5 @@ private:
     TVeltoSecurityDefaults FDefaults;
     std::vector<unsigned char> FBlock;
 };
+
+} // namespace kroshare

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+namespace kroshare {
+
 namespace {
 
 // Westward to eastward, by the zones' standard offsets.
@@ -202,3 +204,5 @@ std::string WindowsZoneOfIanaZone(std::string_view ianaName)
         zone = ByIanaName(LinkTarget(ianaName));
     return zone ? std::string(zone->WindowsName) : std::string();
 }
+
+} // namespace kroshare

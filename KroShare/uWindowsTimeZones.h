@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace kroshare {
+
 // Controllers and clients name time zones either by the Windows standard
 // name ("GMT Standard Time") or by the IANA name ("Europe/London"); the
 // time-zone library knows only the latter. Each Windows zone stands for one
@@ -25,3 +27,5 @@ std::string IanaZoneOfWindowsZone(std::string_view windowsName);
 // machine's zone database ("Asia/Calcutta" for "Asia/Kolkata"); empty when
 // no Windows zone stands for it.
 std::string WindowsZoneOfIanaZone(std::string_view ianaName);
+
+} // namespace kroshare

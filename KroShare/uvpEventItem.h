@@ -32,6 +32,8 @@
     F(Integer, ResourceID)          \
     F(Integer, CustInterval)
 
+namespace kroshare {
+
 class TvpEventItem : public TItem {
     KRO_ITEM(TvpEventItem, TItem, TvpEventItem_FIELDS)
 };
@@ -40,3 +42,5 @@ KRO_ITEM_RULES(TvpEventItem, TvpEventItem_FIELDS)
 class TvpEventItems : public TItems {
     KRO_ITEMS(TvpEventItems, TvpEventItem)
 };
+
+} // namespace kroshare

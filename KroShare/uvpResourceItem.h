@@ -26,6 +26,8 @@
     F(List<TvpEventItems>, vpEventItems) \
     F(List<TvpTaskItems>, vpTaskItems)
 
+namespace kroshare {
+
 class TvpResourceItem : public TItem {
     KRO_ITEM(TvpResourceItem, TItem, TvpResourceItem_FIELDS)
 };
@@ -34,3 +36,5 @@ KRO_ITEM_RULES(TvpResourceItem, TvpResourceItem_FIELDS)
 class TvpResourceItems : public TItems {
     KRO_ITEMS(TvpResourceItems, TvpResourceItem)
 };
+
+} // namespace kroshare

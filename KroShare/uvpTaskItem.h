@@ -27,6 +27,8 @@
     F(String<20>, UserField8)      \
     F(String<20>, UserField9)
 
+namespace kroshare {
+
 class TvpTaskItem : public TItem {
     KRO_ITEM(TvpTaskItem, TItem, TvpTaskItem_FIELDS)
 };
@@ -35,3 +37,5 @@ KRO_ITEM_RULES(TvpTaskItem, TvpTaskItem_FIELDS)
 class TvpTaskItems : public TItems {
     KRO_ITEMS(TvpTaskItems, TvpTaskItem)
 };
+
+} // namespace kroshare

@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <utility>
 
+using namespace kroshare;
+using namespace server;
+
 namespace adminutility {
 
 namespace {

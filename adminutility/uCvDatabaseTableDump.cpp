@@ -8,6 +8,8 @@
 #include <fstream>
 #include <utility>
 
+using namespace kroshare;
+
 namespace adminutility {
 
 namespace {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 namespace adminutility {
 
 // Copies raw tables of a database into text files for the support summary:

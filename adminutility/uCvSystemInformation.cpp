@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <utility>
 
+using namespace kroshare;
+
 namespace fs = std::filesystem;
 
 namespace adminutility {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 namespace adminutility {
 
 enum TDatabaseBackupRestoreAction : int { ACTION_IDLE = 0, ACTION_RESTORE = 1, ACTION_BACKUP = 2 };

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <optional>
 
+using namespace kroshare;
+
 namespace adminutility {
 
 namespace {

@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+using namespace kroshare;
+
 namespace fs = std::filesystem;
 
 namespace adminutility {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+using namespace kroshare;
+
 namespace adminutility {
 
 struct TEmailSettings;

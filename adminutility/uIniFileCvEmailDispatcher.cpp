@@ -13,6 +13,8 @@
 #include <limits>
 #include <string_view>
 
+using namespace kroshare;
+
 namespace adminutility {
 
 namespace {

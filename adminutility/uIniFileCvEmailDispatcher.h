@@ -6,6 +6,8 @@
 
 #include <string>
 
+using namespace kroshare;
+
 namespace adminutility {
 
 // The keys of CvEmailDispatcher.ini that the utility edits or shows.

@@ -4,6 +4,9 @@
 #include "importexport/uExporterSettings.h"
 #include "services/uSettingsValues.h"
 
+using namespace kroshare;
+using namespace importexport;
+
 namespace adminutility {
 
 namespace {

@@ -9,6 +9,9 @@
 #include <optional>
 #include <string_view>
 
+using namespace kroshare;
+using namespace server;
+
 namespace adminutility {
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+using namespace kroshare;
+
 namespace adminutility {
 
 // The keys of CvMonitorServer.ini that the utility edits or shows, one field

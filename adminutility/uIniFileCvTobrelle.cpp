@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+using namespace kroshare;
+
 namespace adminutility {
 
 namespace {

@@ -7,6 +7,8 @@
 #include <exception>
 #include <filesystem>
 
+using namespace kroshare;
+
 namespace adminutility {
 
 namespace {

@@ -10,7 +10,11 @@
 #include <utility>
 #include <vector>
 
+namespace kroshare {
 class TIniFile;
+} // namespace kroshare
+
+using namespace kroshare;
 
 namespace adminutility {
 

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <system_error>
 
+using namespace kroshare;
+using namespace model;
+
 namespace adminutility {
 
 namespace {

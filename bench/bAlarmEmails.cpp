@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <string>
 
+using namespace emaildispatcher;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -53,6 +53,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

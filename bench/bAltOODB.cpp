@@ -18,6 +18,10 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 constexpr int SampleCount = 200000;

@@ -32,6 +32,11 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 namespace {
 
 // Answers RPC_GETUSER as the server's user handler does, from the engine's

@@ -56,6 +56,10 @@
 #include <thread>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace protocol;
+
 namespace {
 
 // The reply of RPC_GETUSER is a packet of about this size.

@@ -40,6 +40,10 @@
 #include <stdexcept>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 constexpr int SystemCount = 500;

@@ -53,6 +53,9 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 constexpr int SystemCount = 500;

@@ -28,6 +28,10 @@
 #include <memory>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 constexpr int Controllers = 100;

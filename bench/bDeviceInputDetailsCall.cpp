@@ -24,6 +24,11 @@
 
 #include <stdexcept>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 namespace {
 
 void CheckCount(const TDeviceInputDataDetails &samples)

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <thread>
 
+using namespace emaildispatcher;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -15,6 +15,9 @@
 #include <filesystem>
 #include <unistd.h>
 
+using namespace kroshare;
+using namespace emaildispatcher;
+
 namespace {
 
 namespace fs = std::filesystem;

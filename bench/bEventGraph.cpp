@@ -37,6 +37,10 @@
 #include <stdexcept>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 constexpr int TraceCount = 24;

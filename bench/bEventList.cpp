@@ -27,6 +27,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 constexpr int EventCount = 2500;

@@ -48,6 +48,11 @@
 #include <stdexcept>
 #include <thread>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+using namespace importexport;
+
 namespace fs = std::filesystem;
 
 namespace {

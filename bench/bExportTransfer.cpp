@@ -38,6 +38,10 @@
 #include <stdexcept>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 

@@ -45,6 +45,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 constexpr double TenSeconds = 10.0 / 86400.0;

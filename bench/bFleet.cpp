@@ -50,6 +50,10 @@
 #include <thread>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 using TClock = std::chrono::steady_clock;

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace protocol;
+
 namespace {
 
 // No controller has this key: both calls touch nothing but a lookup.

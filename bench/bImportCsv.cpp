@@ -52,6 +52,11 @@
 #include <stdexcept>
 #include <thread>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+using namespace importexport;
+
 namespace {
 
 constexpr int StringNumber = 1;

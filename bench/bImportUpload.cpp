@@ -41,6 +41,10 @@
 #include <string>
 #include <system_error>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 namespace fs = std::filesystem;

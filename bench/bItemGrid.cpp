@@ -29,6 +29,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace kroshare;
+
 namespace {
 
 constexpr int RecordCount = 50000;

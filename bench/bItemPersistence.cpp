@@ -7,6 +7,9 @@
 #include <benchmark/benchmark.h>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 constexpr int RecordCount = 10000;

@@ -31,6 +31,9 @@
 #include <stdexcept>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 constexpr int Strings = 4;

@@ -22,6 +22,10 @@
 
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 using namespace std::chrono_literals;
 
 namespace {

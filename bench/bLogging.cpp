@@ -9,6 +9,8 @@
 #include <memory>
 #include <unistd.h>
 
+using namespace kroshare;
+
 namespace {
 
 std::unique_ptr<TKrLoggingThread> Writer;

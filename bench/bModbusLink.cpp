@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 // A loopback server that answers each request of its one client through

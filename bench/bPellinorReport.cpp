@@ -28,6 +28,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 constexpr int AlarmCount = 20000;

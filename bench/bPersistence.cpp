@@ -15,6 +15,9 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 constexpr int RecordCount = 10000;

@@ -38,6 +38,10 @@
 #include <thread>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 using std::chrono::steady_clock;

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+using namespace model;
+
 namespace {
 
 // Runs the call in the loop and reports calls and reply bytes per second.

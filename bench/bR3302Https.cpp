@@ -31,6 +31,9 @@
 #include <string>
 #include <thread>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 namespace asio = boost::asio;

@@ -28,6 +28,9 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 constexpr int Columns = 100;

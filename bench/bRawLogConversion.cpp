@@ -24,6 +24,8 @@
 #include <sstream>
 #include <string>
 
+using namespace model;
+
 namespace {
 
 constexpr int Rows = 20000;

@@ -36,6 +36,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 constexpr int Monoblocks = 240;

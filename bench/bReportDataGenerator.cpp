@@ -44,6 +44,11 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+using namespace reportserver;
+
 namespace {
 
 constexpr int Controllers = 25;

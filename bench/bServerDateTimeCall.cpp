@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+using namespace protocol;
+
 namespace {
 
 void ServerDateTime(benchmark::State &state, bool bulk)

@@ -22,6 +22,10 @@
 #include <stdexcept>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 // One connection of each kind for the run, so that each benchmark times its

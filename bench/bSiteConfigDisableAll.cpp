@@ -32,6 +32,9 @@
 #include <stdexcept>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 constexpr int SystemCount = 200;

@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+
 namespace {
 
 constexpr int R3300 = 1;

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -57,6 +57,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 // A site of the benchmarks and the period a run asks for.

@@ -50,6 +50,10 @@
 #include <string>
 #include <system_error>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -20,6 +20,10 @@
 #include <memory>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 // The call side's options for a connection to the daemon as GLOBAL, with
 // time-outs for calls that move whole tables.
 inline TCvRemoteProcOptions GlobalCallSideOptions(const TServerDaemon &daemon)

@@ -3,6 +3,8 @@
 #include "server/settings/uServerParameters.h"
 #include "server/settings/uServerServices.h"
 
+using namespace server;
+
 // The services the benchmarks' engines and workers are made over, one for
 // the process, over its settings: a benchmark sets up what it uses (the
 // direct-SQL path) and closes it again. Any thread may ask for a service;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+using namespace protocol;
+
 // The calling thread's, as the transport it wraps.
 class TCountingTransport final : public TCvTransport {
 public:

@@ -15,6 +15,10 @@
 #include <algorithm>
 #include <stdexcept>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 void AddShippedIndexes(const std::vector<TItemClass> &classes)
 {
     TKroItemAccessLock access;

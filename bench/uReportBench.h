@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 // What the report programs' benchmarks share: a database indexed as a
 // server's is, a statement trace checked before it counts, sites seeded on
 // first use and used again by later repetitions, and the text a failed run

@@ -7,6 +7,8 @@
 #include <string>
 #include <sys/types.h>
 
+using namespace kroshare;
+
 // Counts the SQL statements that one program executes on a database of the
 // local Firebird server, through a trace session of the server's own trace
 // manager (fbtracemgr): every statement execution of the database ends in

@@ -16,6 +16,10 @@
 
 #include <memory>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 constexpr int HeaderCount = 40;
 constexpr int SamplesPerHeader = 5000;
 constexpr int SampleCount = HeaderCount * SamplesPerHeader;

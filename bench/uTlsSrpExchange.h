@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace protocol;
+
 // The one account the echo peer knows.
 class TBenchSrpAccount : public ISrpVerifierSource {
 public:

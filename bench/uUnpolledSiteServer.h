@@ -22,6 +22,9 @@
 
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+
 class TUnpolledSiteServer {
 public:
     explicit TUnpolledSiteServer(const std::string &siteName)

@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 int main(int argc, char **argv)
 {
     if (!WindowDisplayAvailable()) {

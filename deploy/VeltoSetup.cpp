@@ -65,6 +65,8 @@
 #include <string>
 #include <string_view>
 
+using namespace kroshare;
+
 namespace {
 
 constexpr std::size_t MaxGlobalPasswordLength = 255;

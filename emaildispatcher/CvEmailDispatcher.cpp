@@ -5,6 +5,8 @@
 #include "emaildispatcher/ui/uEmailServerGUI.h"
 #include "platform/uOSLog.h"
 
+using namespace emaildispatcher;
+
 int main(int argc, char **argv)
 {
     platform::EchoOSLogOutsideTheJournal();

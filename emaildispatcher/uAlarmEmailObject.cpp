@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace emaildispatcher {
+
 namespace {
 
 // Without an Attach line the content starts at the seventh character.
@@ -203,3 +205,5 @@ std::string TAlarmEmailObject::TextOwing(const std::vector<std::string> &address
         result.append(Utf8ToAnsi(line)).append("\r\n");
     return result;
 }
+
+} // namespace emaildispatcher

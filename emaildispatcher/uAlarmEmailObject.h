@@ -1,11 +1,14 @@
 #pragma once
 
+#include "emaildispatcher/uEmailDispatcherNamespace.h"
 #include "KroShare/uKroExceptions.h"
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace emaildispatcher {
 
 // A drop file larger than this is not read (it stays where it is).
 inline constexpr std::size_t MaxAlarmFileSize = 1024 * 1024;
@@ -45,3 +48,5 @@ private:
     // The file as read.
     std::string FText;
 };
+
+} // namespace emaildispatcher

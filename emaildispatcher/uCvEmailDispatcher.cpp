@@ -8,6 +8,8 @@
 #include <exception>
 #include <string>
 
+namespace emaildispatcher {
+
 namespace {
 
 constexpr const char *ApplicationName = "CvEmailDispatcher";
@@ -71,3 +73,5 @@ int RunEmailDispatcherDaemon()
     signals.Wait();
     return service.Stop() ? 0 : 1;
 }
+
+} // namespace emaildispatcher

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "emaildispatcher/uEmailDispatcher.h"
+#include "emaildispatcher/uEmailDispatcherNamespace.h"
 
 #include <memory>
 #include <string>
+
+namespace emaildispatcher {
 
 // The program CvEmailDispatcher: a foreground daemon by default (a systemd
 // unit runs it; SIGTERM or SIGINT stops it), or the small window with "-app".
@@ -49,3 +52,5 @@ private:
 // Answers the exit code: 0 when the stop ran through, 1 after a failed start
 // or stop.
 int RunEmailDispatcherDaemon();
+
+} // namespace emaildispatcher

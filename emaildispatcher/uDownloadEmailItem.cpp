@@ -10,6 +10,8 @@
 #include <optional>
 #include <string_view>
 
+namespace emaildispatcher {
+
 namespace {
 
 constexpr std::string_view Missing = "?";
@@ -103,3 +105,5 @@ std::vector<TSiteInventoryRow> ReadSiteInventory(const std::string &fileName)
     }
     return rows;
 }
+
+} // namespace emaildispatcher

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "emaildispatcher/uEmailDispatcherNamespace.h"
 #include "KroShare/uKroDateTime.h"
 
 #include <string>
 #include <vector>
+
+namespace emaildispatcher {
 
 // The monitoring server's files that the heartbeat reports: its download
 // logs, its site files and its site inventory Sites.dat. The server writes
@@ -65,3 +68,5 @@ extern const std::vector<std::string> SiteInventoryKeys;
 // whose name has anything but a number after "Site_" is not a controller.
 // A missing file has none.
 std::vector<TSiteInventoryRow> ReadSiteInventory(const std::string &fileName);
+
+} // namespace emaildispatcher

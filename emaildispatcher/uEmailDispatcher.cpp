@@ -26,6 +26,8 @@
 #include <mutex>
 #include <random>
 
+namespace emaildispatcher {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -341,3 +343,5 @@ std::vector<std::uint32_t> TEmailDispatcher::DrawRandom(std::size_t count)
         number = static_cast<std::uint32_t>(Generator());
     return numbers;
 }
+
+} // namespace emaildispatcher

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emaildispatcher/uEmailDispatcherNamespace.h"
 #include "platform/uProgramFolder.h"
 
 #include <chrono>
@@ -8,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 #include <vector>
+
+namespace emaildispatcher {
 
 struct TEmailDispatcherOptions {
     // CvEmailDispatcher.ini, EmailIds.txt, the credentials store and the
@@ -64,3 +67,5 @@ private:
     class TImpl;
     std::unique_ptr<TImpl> FImpl;
 };
+
+} // namespace emaildispatcher

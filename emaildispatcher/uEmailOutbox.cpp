@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace emaildispatcher {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -240,3 +242,5 @@ std::string TEmailOutbox::AddEmailObject(TEmailObject &email, const std::vector<
     email.SaveToDisk(folder.File("Email.ini"));
     return folder.Publish();
 }
+
+} // namespace emaildispatcher

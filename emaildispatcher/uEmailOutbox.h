@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emaildispatcher/uEmailDispatcherNamespace.h"
 #include "KroShare/uEmailObject.h"
 #include "KroShare/uFileIDSequencer.h"
 #include "KroShare/uKroDateTime.h"
@@ -8,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace emaildispatcher {
 
 // An e-mail could not be queued; nothing of it was left in the outbox.
 KRO_DECLARE_EXCEPTION(EEmailOutbox, Exception);
@@ -103,3 +106,5 @@ private:
     std::string FSMSAddress;
     std::string FSMSMessage;
 };
+
+} // namespace emaildispatcher

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <filesystem>
 
+namespace emaildispatcher {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -125,3 +127,5 @@ bool TDailyRule::Due(TDateTime now)
     FLastRun = endOfToday;
     return true;
 }
+
+} // namespace emaildispatcher

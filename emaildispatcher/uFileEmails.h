@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emaildispatcher/uEmailDispatcherNamespace.h"
 #include "KroShare/uKroDateTime.h"
 
 #include <string>
@@ -7,6 +8,9 @@
 #include <vector>
 
 class TCvCSVLog;
+
+namespace emaildispatcher {
+
 class TEmailOutbox;
 
 // What every e-mail of the file producers (data, direct data, reports)
@@ -67,3 +71,5 @@ private:
     const TDateTime FTimeOfDay;
     TDateTime FLastRun;
 };
+
+} // namespace emaildispatcher

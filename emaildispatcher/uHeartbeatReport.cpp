@@ -13,6 +13,8 @@
 #include <cmath>
 #include <filesystem>
 
+namespace emaildispatcher {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -231,3 +233,5 @@ void THeartbeatReport::AddEmails(const std::string &stateCopyFolder, const std::
     }
     FLines.push_back("</table>");
 }
+
+} // namespace emaildispatcher

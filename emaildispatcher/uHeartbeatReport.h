@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "emaildispatcher/uEmailDispatcherNamespace.h"
+
+namespace emaildispatcher {
+
 struct TServiceSummaryItem;
 
 // The heartbeat's HTML report, built as lines: the head with its style
@@ -44,3 +48,5 @@ private:
 
     std::vector<std::string> FLines;
 };
+
+} // namespace emaildispatcher

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+namespace emaildispatcher {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -66,3 +68,5 @@ TServiceSummary::TServiceSummary(const std::string &adminUtilityIni, platform::T
     for (TServiceSummaryItem &service : FServices)
         Measure(service, control, processes);
 }
+
+} // namespace emaildispatcher

@@ -6,9 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "emaildispatcher/uEmailDispatcherNamespace.h"
+
 namespace platform {
 class TServiceControl;
 }
+
+namespace emaildispatcher {
 
 // One service of the heartbeat's Services section.
 struct TServiceSummaryItem {
@@ -62,3 +66,5 @@ private:
     // Constant after construction.
     std::vector<TServiceSummaryItem> FServices;
 };
+
+} // namespace emaildispatcher

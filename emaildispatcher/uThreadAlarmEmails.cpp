@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <utility>
 
+namespace emaildispatcher {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -367,3 +369,5 @@ void TThreadAlarmEmails::Stop()
 {
     FThread.Stop();
 }
+
+} // namespace emaildispatcher

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emaildispatcher/uEmailDispatcherNamespace.h"
 #include "emaildispatcher/uEmailOutbox.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroThread.h"
@@ -11,6 +12,8 @@
 
 class TCvCSVLog;
 class TEmailConfiguration;
+
+namespace emaildispatcher {
 
 struct TAlarmEmailsOptions {
     // Emails/Outbox/Alarms below the base folder.
@@ -106,3 +109,5 @@ private:
     // Last, so the thread ends before the members it uses go.
     TKroThread FThread;
 };
+
+} // namespace emaildispatcher

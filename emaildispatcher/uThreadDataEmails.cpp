@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+namespace emaildispatcher {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -85,3 +87,5 @@ void TThreadDataEmails::Run()
     const int perEmail = FConfiguration.ExportFilesPerEmail > 0 ? FConfiguration.ExportFilesPerEmail : 1;
     MailFileGroups(FOutbox, email, ListFiles(FConfiguration.ExportsDrop, {".zip"}), perEmail, FLog, Prefix);
 }
+
+} // namespace emaildispatcher

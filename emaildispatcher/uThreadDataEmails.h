@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emaildispatcher/uEmailDispatcherNamespace.h"
 #include "emaildispatcher/uEmailOutbox.h"
 #include "emaildispatcher/uFileEmails.h"
 #include "KroShare/uKroThread.h"
@@ -9,6 +10,8 @@
 
 class TCvCSVLog;
 class TEmailConfiguration;
+
+namespace emaildispatcher {
 
 struct TDataEmailsOptions {
     // Emails/Outbox/Export below the base folder.
@@ -54,3 +57,5 @@ private:
     // Last, so the thread ends before the members it uses go.
     TKroThread FThread;
 };
+
+} // namespace emaildispatcher

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <filesystem>
 
+namespace emaildispatcher {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -208,3 +210,5 @@ void TThreadDirectDataEmails::MailArchives()
     email.Addresses = FConfiguration.ExportEmail;
     MailFileGroups(FOutbox, email, archives, FConfiguration.ExportFilesPerEmail, FLog, Prefix);
 }
+
+} // namespace emaildispatcher

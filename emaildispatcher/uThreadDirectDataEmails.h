@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emaildispatcher/uEmailDispatcherNamespace.h"
 #include "emaildispatcher/uEmailOutbox.h"
 #include "emaildispatcher/uFileEmails.h"
 #include "KroShare/uKroThread.h"
@@ -11,6 +12,8 @@
 
 class TCvCSVLog;
 class TEmailConfiguration;
+
+namespace emaildispatcher {
 
 // The password of the direct-data archives when the credentials store
 // holds none; whoever opens the archives shares it.
@@ -76,3 +79,5 @@ private:
     // Last, so the thread ends before the members it uses go.
     TKroThread FThread;
 };
+
+} // namespace emaildispatcher

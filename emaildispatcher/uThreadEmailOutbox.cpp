@@ -21,6 +21,8 @@
 #include <set>
 #include <unistd.h>
 
+namespace emaildispatcher {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -556,3 +558,5 @@ void TThreadEmailOutbox::Stop()
 {
     FThread.Stop();
 }
+
+} // namespace emaildispatcher

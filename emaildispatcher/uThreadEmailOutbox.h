@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emaildispatcher/uEmailDispatcherNamespace.h"
 #include "KroShare/uEmailObject.h"
 #include "KroShare/uKroThread.h"
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 class TCvCSVLog;
+
+namespace emaildispatcher {
 
 // What the sending thread takes from the settings.
 struct TEmailOutboxOptions {
@@ -149,3 +152,5 @@ std::string DescribeEmail(const TEmailObject &email);
 // and end; a start later than the end opens the window overnight (after
 // the start or before the end).
 bool InSendWindow(TDateTime now, TDateTime windowStart, TDateTime windowEnd);
+
+} // namespace emaildispatcher

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace emaildispatcher {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -270,3 +272,5 @@ void TThreadHeartbeatEmails::QueueHeartbeatEmails(const std::string &archivePath
             FLog.Log("[Heartbeat]Failed to queue the heartbeat to:" + address);
     }
 }
+
+} // namespace emaildispatcher

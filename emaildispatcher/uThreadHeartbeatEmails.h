@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emaildispatcher/uEmailDispatcherNamespace.h"
 #include "emaildispatcher/uEmailOutbox.h"
 #include "KroShare/uKroThread.h"
 
@@ -9,12 +10,14 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class TServiceControl;
+} // namespace platform
+
 class TCvCSVLog;
 class TEmailConfiguration;
 
-namespace platform {
-class TServiceControl;
-}
+namespace emaildispatcher {
 
 struct THeartbeatEmailsOptions {
     // Emails/Outbox/Heartbeat below the base folder.
@@ -80,3 +83,5 @@ private:
     // Last, so the thread ends before the members it uses go.
     TKroThread FThread;
 };
+
+} // namespace emaildispatcher

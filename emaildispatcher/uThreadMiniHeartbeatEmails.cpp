@@ -9,6 +9,8 @@
 #include <cmath>
 #include <filesystem>
 
+namespace emaildispatcher {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -113,3 +115,5 @@ void TThreadMiniHeartbeatEmails::Execute(TKroThread &thread)
         thread.Sleep(FOptions.Pass);
     }
 }
+
+} // namespace emaildispatcher

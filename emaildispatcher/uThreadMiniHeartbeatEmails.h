@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emaildispatcher/uEmailDispatcherNamespace.h"
 #include "emaildispatcher/uEmailOutbox.h"
 #include "KroShare/uKroThread.h"
 
@@ -8,6 +9,8 @@
 
 class TCvCSVLog;
 class TEmailConfiguration;
+
+namespace emaildispatcher {
 
 struct TMiniHeartbeatEmailsOptions {
     // Emails/Outbox/MiniHeartbeat below the base folder.
@@ -60,3 +63,5 @@ private:
     // Last, so the thread ends before the members it uses go.
     TKroThread FThread;
 };
+
+} // namespace emaildispatcher

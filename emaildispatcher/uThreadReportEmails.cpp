@@ -8,6 +8,8 @@
 #include <cmath>
 #include <filesystem>
 
+namespace emaildispatcher {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -89,3 +91,5 @@ void TThreadReportEmails::Run()
     MailFileGroups(FOutbox, email, ListFiles(FConfiguration.ReportsDrop, {".pdf", ".csv"}),
                    FConfiguration.ReportsFilesPerEmail, FLog, Prefix);
 }
+
+} // namespace emaildispatcher

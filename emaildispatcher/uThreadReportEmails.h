@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emaildispatcher/uEmailDispatcherNamespace.h"
 #include "emaildispatcher/uEmailOutbox.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroThread.h"
@@ -9,6 +10,8 @@
 
 class TCvCSVLog;
 class TEmailConfiguration;
+
+namespace emaildispatcher {
 
 struct TReportEmailsOptions {
     // Emails/Outbox/Reports below the base folder.
@@ -56,3 +59,5 @@ private:
     // Last, so the thread ends before the members it uses go.
     TKroThread FThread;
 };
+
+} // namespace emaildispatcher

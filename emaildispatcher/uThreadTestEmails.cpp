@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+namespace emaildispatcher {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -214,3 +216,5 @@ void TThreadTestEmails::CleanTestResults()
         }
     }
 }
+
+} // namespace emaildispatcher

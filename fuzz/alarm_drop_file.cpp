@@ -13,6 +13,8 @@
 #include <tuple>
 #include <vector>
 
+using namespace emaildispatcher;
+
 namespace {
 
 auto Unchanged(const TAlarmEmailObject &e)

@@ -16,6 +16,9 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 // The first 8 bytes, when there are so many, are the current or depth.

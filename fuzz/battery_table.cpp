@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char *>(data), size);

@@ -11,6 +11,9 @@
 #include <string>
 #include <string_view>
 
+using namespace protocol;
+using namespace server;
+
 namespace {
 
 void RequireWhole(const TRgbImage &image)

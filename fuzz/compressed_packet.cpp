@@ -14,6 +14,9 @@
 #include <string>
 #include <string_view>
 
+using namespace kroshare;
+using namespace protocol;
+
 namespace {
 
 // The server's own cap when its settings name none.

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+using namespace kroshare;
+
 namespace {
 
 // The seeds in fuzz/corpus/credentials_store were written under this key.

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <tuple>
 
+using namespace kroshare;
+
 namespace {
 
 auto Numbers(const TEmailObject &e)

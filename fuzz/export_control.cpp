@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+using namespace importexport;
+
 namespace {
 
 constexpr int MaxExportDays = 40;

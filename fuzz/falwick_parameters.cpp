@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+using namespace kroshare;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     static const TFuzzFolder folder;

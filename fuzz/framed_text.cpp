@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <string_view>
 
+using namespace kroshare;
+using namespace protocol;
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     // Every failed read logs a line; the fuzzer needs none of them.

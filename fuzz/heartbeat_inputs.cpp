@@ -14,6 +14,9 @@
 #include <string>
 #include <string_view>
 
+using namespace kroshare;
+using namespace emaildispatcher;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     if (size == 0)

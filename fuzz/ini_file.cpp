@@ -13,6 +13,8 @@
 #include <tuple>
 #include <vector>
 
+using namespace kroshare;
+
 namespace {
 
 // Every read loads the file again: a few sections and keys of each keep a

@@ -30,6 +30,9 @@
 #include <string>
 #include <string_view>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 // The seeds in fuzz/corpus/item_xml were written under these settings.

@@ -24,6 +24,8 @@
     F(DateTime, Stamp)     \
     F(String<200>, Note)
 
+using namespace kroshare;
+
 class TFuzzRow : public TItem {
     KRO_ITEM(TFuzzRow, TItem, TFuzzRow_FIELDS)
 };

@@ -19,6 +19,9 @@
 #include <string_view>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 std::string Trimmed(std::string text)

@@ -15,6 +15,9 @@
 #include <string_view>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 template <typename TRecord>

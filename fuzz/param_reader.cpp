@@ -26,6 +26,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 // One value read: how to write it back, and how to read it again and find

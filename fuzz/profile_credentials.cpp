@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+using namespace kroshare;
+
 namespace {
 
 constexpr std::string_view InstallationKey = "Z3M8PQ1XW6RK4TJ9VB2NH7DY5GA0FG8QS3A1";

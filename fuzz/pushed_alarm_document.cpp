@@ -17,6 +17,9 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 using json = nlohmann::json;

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string_view>
 
+using namespace server;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     constexpr int MonitorId = 42;

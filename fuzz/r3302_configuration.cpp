@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <string_view>
 
+using namespace kroshare;
+using namespace server;
+
 namespace {
 
 constexpr int Controller = 3;

@@ -27,6 +27,9 @@
 #include <string>
 #include <string_view>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 // A string voltage, a current and two monoblock voltages at the scopes and

@@ -15,6 +15,9 @@
 #include <string>
 #include <string_view>
 
+using namespace kroshare;
+using namespace model;
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     RegisterFrameworkClasses();

@@ -13,6 +13,9 @@
 #include <string>
 #include <string_view>
 
+using namespace kroshare;
+using namespace reportserver;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     static const TFuzzFolder folder;

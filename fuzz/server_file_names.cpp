@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+using namespace kroshare;
+
 namespace {
 
 // An accepted name stays a single entry of the folder it is joined to.

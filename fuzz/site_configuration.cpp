@@ -22,6 +22,11 @@
 #include <string>
 #include <string_view>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+using namespace importexport;
+
 namespace {
 
 // The seeds in fuzz/corpus/site_configuration were made with this password.

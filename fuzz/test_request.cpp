@@ -14,6 +14,8 @@
 #include <string_view>
 #include <tuple>
 
+using namespace kroshare;
+
 namespace {
 
 constexpr std::string_view Key = "hv5nq8zr2tw7mk4px9bl3cy";

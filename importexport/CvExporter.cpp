@@ -9,6 +9,11 @@
 #include "platform/uOSLog.h"
 #include "server/uServerClasses.h"
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+using namespace importexport;
+
 int main(int argc, char **argv)
 {
     platform::EchoOSLogOutsideTheJournal();

@@ -22,6 +22,8 @@
 #include <fstream>
 #include <set>
 
+namespace importexport {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -270,3 +272,5 @@ void TCSVFileImporter::ImportSummaries(const std::string &fileName, bool overwri
         RemoveSummariesFromDatabase(duplicates);
     Progress(1.0F);
 }
+
+} // namespace importexport

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "importexport/uFileImporter.h"
+#include "importexport/uImportExportNamespace.h"
 
 #include <string>
+
+namespace importexport {
 
 // Imports a raw measurement CSV file into one site: by its name a discharge
 // ("discharge"), a charge ("charge") or yearly summaries ("yearly"); any
@@ -34,3 +37,5 @@ private:
     // The import inputs that match a stored input, under its key.
     TDeviceInputs FMatchedDeviceInputs;
 };
+
+} // namespace importexport

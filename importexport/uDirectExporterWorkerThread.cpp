@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+namespace importexport {
+
 namespace fs = std::filesystem;
 using namespace std::chrono;
 
@@ -557,3 +559,5 @@ void TDirectExporterWorkerThread::Execute(TKroThread &thread)
     Log("Thread Finished: after " + std::to_string(WholeSeconds(threadStart, Now())) + "s");
     FFinished.store(true);
 }
+
+} // namespace importexport

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "importexport/uImportExportNamespace.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroThread.h"
 
@@ -11,9 +12,14 @@
 #include <string>
 #include <vector>
 
-class TExportedFileInfoes;
+namespace server {
 class TServerServices;
 class TVeltoServerEngine;
+} // namespace server
+
+namespace importexport {
+
+class TExportedFileInfoes;
 
 enum TDirectExporterWorkerThreadStatus : int {
     EXPORTER_THREAD_WAITING = 0,
@@ -127,3 +133,5 @@ private:
     // Last, so that it is joined before the fields above go.
     TKroThread FThread;
 };
+
+} // namespace importexport

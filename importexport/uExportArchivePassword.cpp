@@ -2,6 +2,8 @@
 
 #include "KroShare/uVeltoSecurity.h"
 
+namespace importexport {
+
 std::string ExportArchivePassword(const std::string &storeFile)
 {
     try {
@@ -13,3 +15,5 @@ std::string ExportArchivePassword(const std::string &storeFile)
     }
     return std::string(DefaultExportArchivePassword);
 }
+
+} // namespace importexport

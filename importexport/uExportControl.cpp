@@ -10,6 +10,8 @@
 #include <cmath>
 #include <set>
 
+namespace importexport {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -183,3 +185,5 @@ long DetailFileNumber(const fs::path &detailFile)
     const auto [end, error] = std::from_chars(first, last, n);
     return error == std::errc() && end == last ? n : -1;
 }
+
+} // namespace importexport

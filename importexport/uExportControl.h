@@ -4,11 +4,14 @@
 #include "KroShare/uKroExceptions.h"
 #include "importexport/uDirectExporterWorkerThread.h"
 #include "importexport/uExportFileTypes.h"
+#include "importexport/uImportExportNamespace.h"
 
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace importexport {
 
 // A control job's text or a detail file does not read; the message says why.
 KRO_DECLARE_EXCEPTION(EExportControl, Exception);
@@ -72,3 +75,5 @@ std::filesystem::path WriteDetailFile(const std::filesystem::path &requestsFolde
 TExportDetail ReadDetailFile(const std::filesystem::path &detailFile);
 // The number n of "Detail<n>.ini", or -1 for any other name.
 long DetailFileNumber(const std::filesystem::path &detailFile);
+
+} // namespace importexport

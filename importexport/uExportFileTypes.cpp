@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace importexport {
+
 std::vector<std::string> SplitExportFileTypes(std::string_view commaText)
 {
     std::vector<std::string> types;
@@ -91,3 +93,5 @@ std::string ExportFileName(const std::string &baseName, std::string_view fileTyp
 {
     return baseName + ExportFileExtension(fileType);
 }
+
+} // namespace importexport

@@ -4,6 +4,7 @@
 // letter case), the writer each one names, and the names of the files an
 // export detail writes.
 
+#include "importexport/uImportExportNamespace.h"
 #include "KroShare/uKroDateTime.h"
 #include "model/exports/uExporterFileFormat.h"
 
@@ -11,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace importexport {
 
 // The file types of a detail's comma text, trimmed, empty ones left out, in
 // their order.
@@ -61,3 +64,5 @@ std::string ExportEventFileName(const std::string &baseName, int durationSeconds
 
 // Any other file: base name + the type's extension.
 std::string ExportFileName(const std::string &baseName, std::string_view fileType);
+
+} // namespace importexport

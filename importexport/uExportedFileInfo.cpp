@@ -1,5 +1,7 @@
 #include "importexport/uExportedFileInfo.h"
 
+namespace importexport {
+
 KRO_ITEM_IMPLEMENTATION(TExportedFileInfo, TExportedFileInfo_Rules, "ExportedFileInfo", "ExportedFileInfoID", 1,
                         TExportedFileInfo_FIELDS)
 
@@ -12,3 +14,5 @@ void UnRegisterExporterClasses()
 {
     TExportedFileInfoes::UnRegister();
 }
+
+} // namespace importexport

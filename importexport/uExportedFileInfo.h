@@ -1,5 +1,6 @@
 #pragma once
 
+#include "importexport/uImportExportNamespace.h"
 #include "KroShare/uItemClass.h"
 
 // One file an export worker wrote in its current job. Filesize is -1 when
@@ -17,6 +18,8 @@
     F(DateTime, Timestamp)            \
     F(Integer, ProcessingDuration)
 
+namespace importexport {
+
 class TExportedFileInfo : public TItem {
     KRO_ITEM(TExportedFileInfo, TItem, TExportedFileInfo_FIELDS)
 };
@@ -33,3 +36,5 @@ class TExportedFileInfoes : public TItems {
 // any thread runs, and unregistered when it ends.
 void RegisterExporterClasses();
 void UnRegisterExporterClasses();
+
+} // namespace importexport

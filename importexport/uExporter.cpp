@@ -39,6 +39,8 @@
 #include <map>
 #include <set>
 
+namespace importexport {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -774,3 +776,5 @@ void TExporter::AddTestExportJob() { FImpl->CreateAutomaticExports(Now()); }
 const fs::path &TExporter::WorkingFolder() const { return FImpl->FSettings.WorkingFolder; }
 const fs::path &TExporter::CompleteFolder() const { return FImpl->FSettings.CompleteFolder; }
 const fs::path &TExporter::DirectExportFolder() const { return FImpl->FSettings.DirectExportFolder; }
+
+} // namespace importexport

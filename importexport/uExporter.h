@@ -1,5 +1,6 @@
 #pragma once
 
+#include "importexport/uImportExportNamespace.h"
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroDateTime.h"
 #include "platform/uProgramFolder.h"
@@ -8,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+
+namespace importexport {
 
 // The exporter could not be created; the message says why.
 KRO_DECLARE_EXCEPTION(EExporter, Exception);
@@ -70,3 +73,5 @@ private:
     class TImpl;
     std::unique_ptr<TImpl> FImpl;
 };
+
+} // namespace importexport

@@ -2,6 +2,8 @@
 
 #include "KroShare/uKroSystem.h"
 
+namespace importexport {
+
 const TServiceTexts ExporterServiceTexts{.ApplicationName = "CvExporter",
                                          .ServiceName = "Velto Export Service",
                                          .StartedVersion = "Velto Report Export Service. Version ",
@@ -20,3 +22,5 @@ int RunExporterDaemon(std::chrono::milliseconds passInterval)
     TCvExporter service{TExporterOptions()};
     return RunServiceDaemon(service, passInterval);
 }
+
+} // namespace importexport

@@ -2,8 +2,11 @@
 
 #include "KroShare/uServiceShell.h"
 #include "importexport/uExporter.h"
+#include "importexport/uImportExportNamespace.h"
 
 #include <chrono>
+
+namespace importexport {
 
 // The program CvExporter: a foreground daemon by default (a systemd unit
 // runs it; SIGTERM or SIGINT stops it, SIGUSR1 pauses and SIGUSR2 continues
@@ -39,3 +42,5 @@ public:
 // SIGTERM or SIGINT; answers the exit code (0 after a stop that ran
 // through, 1 after a failed start or stop).
 int RunExporterDaemon(std::chrono::milliseconds passInterval = TExporter::TimerInterval);
+
+} // namespace importexport

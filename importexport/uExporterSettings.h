@@ -1,10 +1,13 @@
 #pragma once
 
+#include "importexport/uImportExportNamespace.h"
 #include "KroShare/uSchemaPolicy.h"
 
 #include <chrono>
 #include <filesystem>
 #include <string>
+
+namespace importexport {
 
 // The export service's settings: Exporter.ini in the base folder, sections
 // and keys matched without regard to case. What Exporter.ini leaves unset
@@ -40,3 +43,5 @@ struct TExporterSettings {
 };
 
 TExporterSettings ReadExporterSettings(const std::filesystem::path &baseFolder);
+
+} // namespace importexport

@@ -3,6 +3,8 @@
 #include "model/exports/uExportXMLWriter.h"
 #include "model/exports/uItemXmlWriter.h"
 
+namespace importexport {
+
 TExporterXMLFileFormat::TExporterXMLFileFormat(const TDeviceInputs &deviceInputs, std::string exportIDFilename)
     : TExporterFileFormat(deviceInputs), FExportIDFilename(std::move(exportIDFilename))
 {
@@ -74,3 +76,5 @@ void TExporterXMLFileFormat::SaveDeviceInputs(const TCvR3300s &r3300s, const TSi
     writer.AddDeviceInputs(DeviceInputs());
     writer.SaveToFile(path);
 }
+
+} // namespace importexport

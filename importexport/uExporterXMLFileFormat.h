@@ -1,8 +1,11 @@
 #pragma once
 
+#include "importexport/uImportExportNamespace.h"
 #include "model/exports/uExporterFileFormat.h"
 
 #include <string>
+
+namespace importexport {
 
 // The record XML form of exported data, which the import service reads back:
 // measurements and the site structure as export-item XML files, alarms, site
@@ -33,3 +36,5 @@ private:
     // Constant after construction.
     const std::string FExportIDFilename;
 };
+
+} // namespace importexport

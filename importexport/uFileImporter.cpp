@@ -14,6 +14,8 @@
 #include <map>
 #include <set>
 
+namespace importexport {
+
 namespace {
 
 std::string Time(TDateTime time)
@@ -335,3 +337,5 @@ void TFileImporter::SaveAlarms(TCvEvents &alarms)
         throw Exception("Saving " + std::to_string(alarms.Count()) + " Alarms failed");
     Log("Saved " + std::to_string(alarms.Count()) + " Alarms");
 }
+
+} // namespace importexport

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "importexport/uImportExportNamespace.h"
 #include "model/inputs/uDeviceInput.h"
 #include "server/engine/uVeltoServerEngine.h"
 
@@ -8,10 +9,14 @@
 #include <string>
 #include <vector>
 
+namespace model {
 class TCvEvents;
 class TDeviceInputDataDetails;
 class TDeviceInputDataHeaders;
 class TDeviceInputSummarys;
+} // namespace model
+
+namespace importexport {
 
 // Called with how far the import of one file has come, from 0 to 1.
 using TImportProgress = std::function<void(float)>;
@@ -90,3 +95,5 @@ protected:
     TDeviceInputs FImportDeviceInputs;
     TImportProgress FProgress;
 };
+
+} // namespace importexport

@@ -1,5 +1,7 @@
 #include "importexport/uImportFileName.h"
 
+namespace importexport {
+
 namespace fs = std::filesystem;
 
 std::string ImportBaseName(std::string_view fileName)
@@ -23,3 +25,5 @@ fs::path ResolveImportFile(std::string_view fileName, const fs::path &importFold
         throw EImportFileName("Not an import file:" + name);
     return resolved;
 }
+
+} // namespace importexport

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "importexport/uImportExportNamespace.h"
 #include "KroShare/uKroExceptions.h"
 
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+namespace importexport {
 
 // A job's file name that names no file the service may import.
 KRO_DECLARE_EXCEPTION(EImportFileName, Exception);
@@ -20,3 +23,5 @@ std::string ImportBaseName(std::string_view fileName);
 // file, one that is not a regular file, or one that a link leads out of the
 // folder.
 std::filesystem::path ResolveImportFile(std::string_view fileName, const std::filesystem::path &importFolder);
+
+} // namespace importexport

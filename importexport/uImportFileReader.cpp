@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <optional>
 
+namespace importexport {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -135,3 +137,5 @@ int TImportFileReader::Load7z(const std::string &file, TSiteConfigurationDetails
             TSiteLimitsFromJSON().LoadLimitsFromString(*text, details);
     return EntryCount(archive);
 }
+
+} // namespace importexport

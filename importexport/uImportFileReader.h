@@ -1,9 +1,12 @@
 #pragma once
 
 #include "KroShare/uArchive.h"
+#include "importexport/uImportExportNamespace.h"
 #include "importexport/uSiteConfigurationDetails.h"
 
 #include <string>
+
+namespace importexport {
 
 // Reads the site configuration an import file carries: a record XML site
 // structure, or a zip or 7z archive holding one or the R3302 configuration
@@ -39,3 +42,5 @@ private:
     const TArchiveLimits FLimits;
     const TSiteXmlFileCipher FXmlCipher;
 };
+
+} // namespace importexport

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <vector>
 
+namespace importexport {
+
 namespace {
 
 constexpr std::size_t SaltSize = 8;
@@ -68,3 +70,5 @@ void ReadImportXml(std::string_view head, const TSiteXmlFileCipher &cipher, cons
         throw;
     }
 }
+
+} // namespace importexport

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "importexport/uImportExportNamespace.h"
 #include "importexport/uSiteConfigurationDetails.h"
 
 #include <functional>
 #include <string>
 #include <string_view>
 
+namespace kroshare {
 class TVeltoSecurity;
+} // namespace kroshare
+
+namespace importexport {
 
 // The import service's settings of encrypted record XML files: the marker,
 // salt, initial vector and pass phrase in the credentials store (slots 16 to
@@ -27,3 +32,5 @@ std::string FileHead(const std::string &fileName);
 // failures pass as they are. Every reason fits a job's reason (255
 // characters) when the reader's own message is short.
 void ReadImportXml(std::string_view head, const TSiteXmlFileCipher &cipher, const std::function<void()> &read);
+
+} // namespace importexport

@@ -30,6 +30,8 @@
 #include <map>
 #include <optional>
 
+namespace importexport {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -413,3 +415,5 @@ void TImporter::TimerCallback() { FImpl->TimerCallback(); }
 void TImporter::ImportFile(const std::string &fileName) { FImpl->ImportFile(fileName); }
 void TImporter::ImportDirectory(const fs::path &folder) { FImpl->ImportDirectory(folder); }
 const fs::path &TImporter::ImportFolder() const { return FImpl->FSettings.ImportFolder; }
+
+} // namespace importexport

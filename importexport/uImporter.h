@@ -1,5 +1,6 @@
 #pragma once
 
+#include "importexport/uImportExportNamespace.h"
 #include "KroShare/uKroExceptions.h"
 #include "platform/uProgramFolder.h"
 
@@ -7,6 +8,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+
+namespace importexport {
 
 // The importer could not be created; the message says why.
 KRO_DECLARE_EXCEPTION(EImporter, Exception);
@@ -65,3 +68,5 @@ private:
     class TImpl;
     std::unique_ptr<TImpl> FImpl;
 };
+
+} // namespace importexport

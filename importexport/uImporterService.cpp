@@ -2,6 +2,8 @@
 
 #include "KroShare/uKroSystem.h"
 
+namespace importexport {
+
 const TServiceTexts ImporterServiceTexts{.ApplicationName = "CvImporter",
                                          .ServiceName = "Velto Import Service",
                                          .StartedVersion = "Velto Report Import Service. Version ",
@@ -18,3 +20,5 @@ int RunImporterDaemon(std::chrono::milliseconds passInterval)
     TCvImporter service{TImporterOptions()};
     return RunServiceDaemon(service, passInterval);
 }
+
+} // namespace importexport

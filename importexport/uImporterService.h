@@ -1,9 +1,12 @@
 #pragma once
 
 #include "KroShare/uServiceShell.h"
+#include "importexport/uImportExportNamespace.h"
 #include "importexport/uImporter.h"
 
 #include <chrono>
+
+namespace importexport {
 
 // The program CvImporter: a foreground daemon by default (a systemd unit
 // runs it; SIGTERM or SIGINT stops it, SIGUSR1 pauses and SIGUSR2 continues
@@ -39,3 +42,5 @@ public:
 // SIGTERM or SIGINT; answers the exit code (0 after a stop that ran
 // through, 1 after a failed start or stop).
 int RunImporterDaemon(std::chrono::milliseconds passInterval = TImporter::TimerInterval);
+
+} // namespace importexport

@@ -3,6 +3,8 @@
 #include "KroShare/uIniFile.h"
 #include "services/uSettingsValues.h"
 
+namespace importexport {
+
 namespace fs = std::filesystem;
 using namespace SettingsValues;
 
@@ -37,3 +39,5 @@ TImporterSettings ReadImporterSettings(const fs::path &baseFolder)
     s.SchemaWait = std::chrono::seconds(NumberOr(file, Main, "SchemaWait", s.SchemaWait.count(), 0));
     return s;
 }
+
+} // namespace importexport

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "importexport/uImportExportNamespace.h"
 #include "KroShare/uArchive.h"
 
 #include "KroShare/uSchemaPolicy.h"
@@ -7,6 +8,8 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+
+namespace importexport {
 
 // The import service's settings: Importer.ini in the base folder, sections
 // and keys matched without regard to case. What Importer.ini leaves unset
@@ -39,3 +42,5 @@ struct TImporterSettings {
 };
 
 TImporterSettings ReadImporterSettings(const std::filesystem::path &baseFolder);
+
+} // namespace importexport

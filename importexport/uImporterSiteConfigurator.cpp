@@ -5,6 +5,8 @@
 
 #include <array>
 
+namespace importexport {
+
 namespace {
 
 // The R3302's monitor type, and where a new site of each kind is reached.
@@ -63,3 +65,5 @@ std::string TImporterSiteConfigurator::GetSitenameFromFilename(std::string_view 
             siteName = std::string(name.substr(0, at));
     return siteName;
 }
+
+} // namespace importexport

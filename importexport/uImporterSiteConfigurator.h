@@ -1,11 +1,16 @@
 #pragma once
 
+#include "importexport/uImportExportNamespace.h"
 #include "importexport/uImportFileReader.h"
 
 #include <string>
 #include <string_view>
 
+namespace server {
 class TVeltoServerEngine;
+} // namespace server
+
+namespace importexport {
 
 // Reads the site configuration an import file carries (a record XML site
 // structure, or a zip or 7z archive holding one or the R3302 configuration
@@ -41,3 +46,5 @@ private:
     TVeltoServerEngine &FEngine;
     const TImportFileReader FReader;
 };
+
+} // namespace importexport

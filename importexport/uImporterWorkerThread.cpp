@@ -19,6 +19,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace importexport {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -315,3 +317,5 @@ void TImporterWorkerThread::MoveToComplete()
         Log(std::string("Error moving import file:") + e.what());
     }
 }
+
+} // namespace importexport

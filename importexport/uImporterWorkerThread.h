@@ -3,6 +3,7 @@
 #include "KroShare/uArchive.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroThread.h"
+#include "importexport/uImportExportNamespace.h"
 #include "importexport/uSiteConfigurationDetails.h"
 
 #include <atomic>
@@ -11,8 +12,12 @@
 #include <string>
 #include <vector>
 
+namespace server {
 class TServerServices;
 class TVeltoServerEngine;
+} // namespace server
+
+namespace importexport {
 
 enum TImporterWorkerThreadState : int {
     IMPORTER_RUNNING = 0,
@@ -112,3 +117,5 @@ private:
     // Last, so that it is joined before the fields above go.
     TKroThread FThread;
 };
+
+} // namespace importexport

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace importexport {
+
 namespace {
 
 // What a site made by an import shows as its hardware and software.
@@ -87,3 +89,5 @@ void TSiteConfigurationControl::UpdateConfiguration(int siteId, const TDeviceInp
     }
     FEngine.DeviceInputs().SaveDeviceInputs(updated);
 }
+
+} // namespace importexport

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "importexport/uImportExportNamespace.h"
 #include "model/inputs/uDeviceInput.h"
 
 #include <string>
 
+namespace server {
 class TVeltoServerEngine;
+} // namespace server
+
+namespace importexport {
 
 // Finds or adds the site of an import and writes its device inputs through
 // the engine. Belongs to the thread that uses the engine.
@@ -31,3 +36,5 @@ public:
 private:
     TVeltoServerEngine &FEngine;
 };
+
+} // namespace importexport

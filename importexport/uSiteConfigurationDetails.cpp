@@ -2,6 +2,8 @@
 
 #include "model/rules/uDeviceInputUtils.h"
 
+namespace importexport {
+
 TSiteConfigurationDetails::TSiteConfigurationDetails()
     : FR3300(TCvR3300::Create()), FSiteInfo(TSiteInfo::Create()), FConnInfo(TConnectionInfo::Create())
 {
@@ -101,3 +103,5 @@ void TSiteConfigurationFromXML::AddDeviceInputs(TDeviceInputs &dest, const TItem
         input.SetConnectionString(EncodeMBConnString(input.GetMBStringNum(), input.GetMBNum()));
     }
 }
+
+} // namespace importexport

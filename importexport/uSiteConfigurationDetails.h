@@ -1,5 +1,6 @@
 #pragma once
 
+#include "importexport/uImportExportNamespace.h"
 #include "model/exports/uExportItem.h"
 #include "model/exports/uItemXmlReader.h"
 #include "model/inputs/uDeviceInput.h"
@@ -10,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+namespace importexport {
 
 // One system's configuration as an import or configuration file gives it:
 // the controller, site and connection records, the device inputs, the
@@ -86,3 +89,5 @@ private:
 
     const TSiteXmlFileCipher FCipher{};
 };
+
+} // namespace importexport

@@ -3,6 +3,8 @@
 #include "importexport/uSiteLimitsFromJSON.h"
 #include "server/controllers/r3302/uJSONToConfiguration.h"
 
+namespace importexport {
+
 void TSiteConfigurationFromJSON::LoadConfigurationFromString(std::string_view text,
                                                              TSiteConfigurationDetails &details) const
 {
@@ -33,3 +35,5 @@ void TSiteConfigurationFromJSON::LoadConfigurationFromFile(const std::string &fi
 {
     LoadConfigurationFromString(ReadSiteDocumentFile(fileName), details);
 }
+
+} // namespace importexport

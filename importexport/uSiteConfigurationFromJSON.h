@@ -1,9 +1,12 @@
 #pragma once
 
+#include "importexport/uImportExportNamespace.h"
 #include "importexport/uSiteConfigurationDetails.h"
 
 #include <string>
 #include <string_view>
+
+namespace importexport {
 
 // Turns an R3302 configuration document into configuration details: the
 // system name and address, the device inputs and a controller record of
@@ -16,3 +19,5 @@ public:
     void LoadConfigurationFromString(std::string_view text, TSiteConfigurationDetails &details) const;
     void LoadConfigurationFromFile(const std::string &fileName, TSiteConfigurationDetails &details) const;
 };
+
+} // namespace importexport

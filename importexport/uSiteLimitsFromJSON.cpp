@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace importexport {
+
 namespace {
 
 // The measurement types whose inputs take the string-state thresholds.
@@ -132,3 +134,5 @@ void TSiteLimitsFromJSON::LoadLimitsFromFile(const std::string &fileName, TSiteC
 {
     LoadLimitsFromString(ReadSiteDocumentFile(fileName), details);
 }
+
+} // namespace importexport

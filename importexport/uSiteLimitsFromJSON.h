@@ -1,10 +1,13 @@
 #pragma once
 
+#include "importexport/uImportExportNamespace.h"
 #include "importexport/uSiteConfigurationDetails.h"
 #include "model/limits/uR3302Limit.h"
 
 #include <string>
 #include <string_view>
+
+namespace importexport {
 
 // Applies an R3302 limits document to the details' device inputs, matched by
 // scope id and measurement type: the limits of each string state, then the
@@ -25,3 +28,5 @@ public:
 // above the size no such document reaches.
 std::string ReadSiteDocumentFile(const std::string &fileName);
 inline constexpr std::size_t MaxSiteDocumentSize = 64u << 20;
+
+} // namespace importexport

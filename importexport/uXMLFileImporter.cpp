@@ -9,6 +9,8 @@
 
 #include <array>
 
+namespace importexport {
+
 namespace {
 
 // The alarm lists of an export record, in the order they are imported.
@@ -157,3 +159,5 @@ void TXMLFileImporter::Remap(TItem &record, int siteId)
         if (HasField(record, field))
             record.SetFieldByName(field, siteId);
 }
+
+} // namespace importexport

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "importexport/uFileImporter.h"
+#include "importexport/uImportExportNamespace.h"
 #include "importexport/uSiteConfigurationDetails.h"
 #include "model/events/uCvEvent.h"
 
 #include <string>
+
+namespace importexport {
 
 // Imports a record XML export file (data headers, samples, summaries and
 // alarms of a site) into one site. One importer serves one file on one
@@ -30,3 +33,5 @@ private:
     const TSiteXmlFileCipher FCipher;
     TCvEvents FAlarms;
 };
+
+} // namespace importexport

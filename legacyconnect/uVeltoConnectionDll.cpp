@@ -16,6 +16,10 @@
 #include <mutex>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 // Velto30ConnectionDll times the monitor list; Velto40ConnectionDll does not.
@@ -24,13 +28,13 @@ constexpr bool RpcTimer = VELTO_RPC_TIMER;
 // The library keeps its own copy of the log, with no writer of its own. A
 // host program of ours that runs a log writer and exports its symbols
 // receives the library's entries through its own log sink, found by the
-// mangled name of LogProcCallback(const std::string &, TKroLogType): the
-// library's copy of that function is local, so only the host's is seen.
-// Without such a host the entries go nowhere.
+// mangled name of kroshare::LogProcCallback(const std::string &,
+// kroshare::TKroLogType): the library's copy of that function is local, so
+// only the host's is seen. Without such a host the entries go nowhere.
 void UseTheHostsLog()
 {
     static constexpr const char *HostSink =
-        "_Z15LogProcCallbackRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE11TKroLogType";
+        "_ZN8kroshare15LogProcCallbackERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEENS_11TKroLogTypeE";
     TKroLogSink sink = nullptr;
     *reinterpret_cast<void **>(&sink) = dlsym(RTLD_DEFAULT, HostSink);
     KroLogSetSink(sink);

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace model {
+
 namespace {
 
 // The program's texts, in English.
@@ -471,3 +473,5 @@ void RegisterCaptionTable()
     }
     RegisterCaptionTable(veltoTypes, r3302Types);
 }
+
+} // namespace model

@@ -3,6 +3,10 @@
 #include <span>
 #include <string>
 
+#include "model/uModelNamespace.h"
+
+namespace model {
+
 // The captions, editor kinds, form visibility and value texts of the domain
 // records' fields, entered into the caption registry (uItemFieldValues.h)
 // for the record views, grids and editors. An entry made for TCvEvent serves
@@ -24,3 +28,5 @@ void RegisterCaptionTable(std::span<const TAlarmTypeCaption> veltoAlarmTypes,
 // The same with the system's own alarm tables, as programs register it at
 // start.
 void RegisterCaptionTable();
+
+} // namespace model

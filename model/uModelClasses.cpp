@@ -188,6 +188,8 @@
 #include "model/users/uVeltoAction.h"
 #include "model/users/uVeltoActionSetting.h"
 
+namespace model {
+
 void RegisterModelClasses()
 {
     TCvR3300s::Register();
@@ -379,3 +381,5 @@ void RegisterModelClasses()
     TCvInvalidAlarmCriterias::Register();
     TCvMemoryDownloadQueueItems::Register();
 }
+
+} // namespace model

@@ -118,6 +118,8 @@
 #include "model/users/uVeltoAction.h"
 #include "model/users/uVeltoActionSetting.h"
 
+namespace model {
+
 const TItemClassList &PersistedClasses()
 {
     static const TItemClassList classes = {
@@ -243,3 +245,5 @@ const TItemClassList &PersistedClasses()
     };
     return classes;
 }
+
+} // namespace model

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "KroShare/uItem.h"
+#include "model/uModelNamespace.h"
+
+namespace model {
 
 // The record classes kept in the database, in the order in which a new
 // database numbers their tables (a base class takes its number just before
@@ -9,3 +12,5 @@
 // come are inserted at their own places in this list, and a class that the
 // old order did not know is appended at the end.
 const TItemClassList &PersistedClasses();
+
+} // namespace model

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#include "protocol/uProtocolNamespace.h"
+
+namespace protocol {
+
 // The codes of the server's add-system and site-check jobs as their calls
 // report them; the numbers cross the wire.
 
@@ -35,3 +39,5 @@ enum TSiteCheckResult : std::uint8_t {
     SITE_CHECK_RESULT_COMMS_ERROR = 3,
     SITE_CHECK_RESULT_DOWNLOADS_ERROR = 4,
 };
+
+} // namespace protocol

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace protocol {
+
 namespace {
 
 constexpr std::size_t FileHeaderSize = 14;
@@ -42,3 +44,5 @@ std::size_t CvBitmapFileLength(std::string_view bytes)
                               std::to_string(CvMaxBitmapBytes));
     return fileSize;
 }
+
+} // namespace protocol

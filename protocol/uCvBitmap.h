@@ -1,9 +1,12 @@
 #pragma once
 
 #include "KroShare/uKroExceptions.h"
+#include "protocol/uProtocolNamespace.h"
 
 #include <cstddef>
 #include <string_view>
+
+namespace protocol {
 
 // A bitmap travels as one BMP file whose own file header gives its length.
 // Only the headers are checked here; the pixels are the business of whoever
@@ -18,3 +21,5 @@ inline constexpr std::size_t CvMaxBitmapBytes = 16u * 1024 * 1024;
 // Raises EInvalidGraphic when the headers are not those of a BMP file or the
 // length exceeds CvMaxBitmapBytes; the bytes may hold more than the file.
 std::size_t CvBitmapFileLength(std::string_view bytes);
+
+} // namespace protocol

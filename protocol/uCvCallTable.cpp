@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+namespace protocol {
+
 namespace {
 
 constexpr bool Request = true, NoRequest = false;
@@ -337,3 +339,5 @@ const TCvCallDescriptor *FindCallDescriptor(std::string_view name)
     const auto found = std::find_if(std::begin(Calls), std::end(Calls), [&](const auto &call) { return call.Name == name; });
     return found == std::end(Calls) ? nullptr : &*found;
 }
+
+} // namespace protocol

@@ -5,6 +5,8 @@
 #include "protocol/uCvCallTable.h"
 #include "protocol/uCvFraming.h"
 
+namespace protocol {
+
 namespace {
 
 constexpr std::string_view PlainLogin = "#VERIFY";
@@ -107,3 +109,5 @@ void TCvClientConnection::ReadNotifications(const std::function<void(const TCvNo
     for (;;)
         onNotification(ReadNotification(FGathering));
 }
+
+} // namespace protocol

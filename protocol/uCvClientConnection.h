@@ -6,6 +6,7 @@
 #include "protocol/uCvParamWriter.h"
 #include "protocol/uCvTransport.h"
 #include "protocol/uIndyCompression.h"
+#include "protocol/uProtocolNamespace.h"
 #include "protocol/uTCPMessageQueue.h"
 
 #include <chrono>
@@ -13,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+namespace protocol {
 
 // The server refused the login; the message is its refusal text as it came
 // (empty for a wrong password).
@@ -92,3 +95,5 @@ private:
     TCvCoalescingTransport FGathering;
     TIndyCompression FIndyCompression;
 };
+
+} // namespace protocol

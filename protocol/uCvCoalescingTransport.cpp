@@ -1,5 +1,7 @@
 #include "protocol/uCvCoalescingTransport.h"
 
+namespace protocol {
+
 void TCvCoalescingTransport::Write(std::string_view bytes)
 {
     FPending += bytes;
@@ -22,3 +24,5 @@ void TCvCoalescingTransport::Flush()
     FPending.clear();
     FInner.Write(pending);
 }
+
+} // namespace protocol

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "protocol/uCvTransport.h"
+#include "protocol/uProtocolNamespace.h"
 
 #include <cstddef>
 #include <string>
+
+namespace protocol {
 
 // Gathers what one end writes between two reads into one write of the
 // stream underneath: a call or a reply leaves in one TLS record and one
@@ -40,3 +43,5 @@ private:
     // The owning thread's.
     std::string FPending;
 };
+
+} // namespace protocol

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace protocol {
+
 namespace {
 
 void WriteInPieces(TCvTransport &connection, std::string_view bytes)
@@ -98,3 +100,5 @@ std::string GetDataP(TCvTransport &connection, std::size_t maxLength)
         throw;
     }
 }
+
+} // namespace protocol

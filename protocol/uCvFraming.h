@@ -1,12 +1,15 @@
 #pragma once
 
 #include "protocol/uCvTransport.h"
+#include "protocol/uProtocolNamespace.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace protocol {
 
 // Framed texts: 8 upper-case hexadecimal digits of the length in bytes, then
 // the bytes. Login texts, call names and the two texts of a notification
@@ -41,3 +44,5 @@ void PutString(TCvTransport &connection, std::string_view bytes);
 // read; a length above maxLength raises ECvProtocolError. Every failure is
 // logged and raised.
 std::string GetDataP(TCvTransport &connection, std::size_t maxLength);
+
+} // namespace protocol

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace protocol {
+
 struct TCvMemoryTransport::TShared {
     std::mutex Lock;
     std::condition_variable Changed;
@@ -85,3 +87,5 @@ std::size_t TCvMemoryTransport::Pending() const
     std::lock_guard guard(FShared->Lock);
     return FShared->Inbox[FSide].size();
 }
+
+} // namespace protocol

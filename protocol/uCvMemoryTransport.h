@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/uCvTransport.h"
+#include "protocol/uProtocolNamespace.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +10,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace protocol {
 
 // One end of a connected pair of byte streams in memory, for tests and
 // fuzzing. Each end records the writes it made, so tests can count them.
@@ -41,3 +44,5 @@ private:
     const std::shared_ptr<TShared> FShared;
     const int FSide;
 };
+
+} // namespace protocol

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+namespace protocol {
+
 namespace {
 
 constexpr std::size_t CountSize = 8;
@@ -290,3 +292,5 @@ void TCvParamRIndyCompression::GetItems(TItems &list)
 {
     TItemPersistence_XML::AsItems(ReadXml(cvItems), list);
 }
+
+} // namespace protocol

@@ -5,6 +5,7 @@
 #include "KroShare/uKroExceptions.h"
 #include "protocol/uCvParamTypes.h"
 #include "protocol/uIndyCompression.h"
+#include "protocol/uProtocolNamespace.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +14,12 @@
 #include <string_view>
 #include <vector>
 
+namespace kroshare {
 class TItem;
 class TItems;
+} // namespace kroshare
+
+namespace protocol {
 
 // Misuse of a parameter packet: a value read with the wrong type, a writer
 // committed twice.
@@ -85,3 +90,5 @@ private:
     std::int32_t FCount = 0;
     std::int32_t FPCount = 0;
 };
+
+} // namespace protocol

@@ -1,5 +1,7 @@
 #include "protocol/uCvParamTypes.h"
 
+namespace protocol {
+
 namespace {
 thread_local std::string ThreadCallName;
 }
@@ -13,3 +15,5 @@ const std::string &CvThreadCallName()
 {
     return ThreadCallName;
 }
+
+} // namespace protocol

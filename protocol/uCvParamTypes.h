@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/uProtocolNamespace.h"
+
+namespace protocol {
+
 // A parameter packet: the pass flag "Y" (or "N" for an error packet), the
 // parameters in order, each opening with its type code, then the parameter
 // count in 8 upper-case hexadecimal digits. Lists count their nested count
@@ -28,3 +32,5 @@ using TCurrency = std::int64_t;
 // client's call sets it before sending, the server leaves it empty.
 void SetCvThreadCallName(std::string name);
 const std::string &CvThreadCallName();
+
+} // namespace protocol

@@ -13,6 +13,8 @@
 #include <exception>
 #include <optional>
 
+namespace protocol {
+
 namespace {
 
 // The value in whole units, worked out on the integer so that every digit
@@ -167,3 +169,5 @@ void SendErrorReply(TIndyCompression &transport, std::string_view text)
     writer.AddParam(text);
     writer.Commit();
 }
+
+} // namespace protocol

@@ -4,14 +4,19 @@
 #include "KroShare/uKroDateTime.h"
 #include "protocol/uCvParamTypes.h"
 #include "protocol/uIndyCompression.h"
+#include "protocol/uProtocolNamespace.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+namespace kroshare {
 class TItem;
 class TItems;
+} // namespace kroshare
+
+namespace protocol {
 
 // Builds one parameter packet in memory and sends it as one compressed
 // packet on Commit. Texts and record XML are written in Windows-1252.
@@ -75,3 +80,5 @@ private:
 
 // Sends the error reply: an error packet holding the text.
 void SendErrorReply(TIndyCompression &transport, std::string_view text);
+
+} // namespace protocol

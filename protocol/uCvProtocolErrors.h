@@ -2,9 +2,12 @@
 
 #include "KroShare/uKroExceptions.h"
 #include "protocol/uCvTransport.h"
+#include "protocol/uProtocolNamespace.h"
 
 #include <exception>
 #include <string>
+
+namespace protocol {
 
 // The peer broke the rules of the stream: a length beyond its cap, a length
 // that is no number, a damaged or oversized compressed slice. The stream is
@@ -22,3 +25,5 @@ KRO_DECLARE_EXCEPTION(ERPCServerException, Exception);
 
 // The class name a log line shows for any failure, the stream's own included.
 std::string CvExceptionClassName(const std::exception &e);
+
+} // namespace protocol

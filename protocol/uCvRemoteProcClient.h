@@ -6,6 +6,7 @@
 #include "protocol/uCvParamReader.h"
 #include "protocol/uCvParamWriter.h"
 #include "protocol/uIndyCompression.h"
+#include "protocol/uProtocolNamespace.h"
 
 #include <chrono>
 #include <functional>
@@ -14,6 +15,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+namespace protocol {
 
 // A call's name could not be sent even after one reconnect with a full
 // login: "Original Error:" + the class name of the last failure + " " + its
@@ -120,3 +123,5 @@ public:
 };
 
 using TCvRemoteProcClientPtr = std::shared_ptr<ICvRemoteProcClient>;
+
+} // namespace protocol

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace protocol {
+
 namespace {
 
 void WriteVariant(TCvParamWIndyCompression &writer, const TVariant &value)
@@ -340,3 +342,5 @@ void TCvRemoteProcClientIndy::ReadNotifications(const std::function<void(const T
     }
     client->ReadNotifications(onNotification);
 }
+
+} // namespace protocol

@@ -2,6 +2,7 @@
 
 #include "protocol/uCvClientConnection.h"
 #include "protocol/uCvRemoteProcClient.h"
+#include "protocol/uProtocolNamespace.h"
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +13,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+namespace protocol {
 
 // The call connection: a TCvClientConnection over TLS-SRP (or a plain
 // socket), made anew with a full login at every connect, with the reconnect
@@ -92,3 +95,5 @@ private:
     // The call in progress, for the text of a call started inside it.
     std::string FCurrentCall;
 };
+
+} // namespace protocol

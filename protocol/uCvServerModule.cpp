@@ -6,6 +6,8 @@
 #include "model/sites/uSiteInfo.h"
 #include "protocol/uCvRemoteProcClientIndy.h"
 
+namespace protocol {
+
 TCvRemoteProcClientPtr ConnectCallClient(const TCvCallClientOptions &options)
 {
     return TCvRemoteProcClientIndy::Create(options);
@@ -97,3 +99,5 @@ void TCvServerModule::SaveR3300(TR3300AndConnection &bundle)
     r3300->SetR3300ID(r3300Id);
     connectionInfo->SetConnectionInfoID(connectionInfoId);
 }
+
+} // namespace protocol

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/uCvRemoteProcClient.h"
+#include "protocol/uProtocolNamespace.h"
 
 #include <chrono>
 #include <memory>
@@ -8,13 +9,65 @@
 #include <string_view>
 #include <vector>
 
+namespace model {
+class TAccessLevel;
+class TAccessLevels;
+class TBatteryType;
+class TBatteryTypes;
 class TConnectionInfo;
 class TConnectionInfoes;
+class TCvEventTypes;
+class TCvEvents;
+class TCvMemoryDownloadQueueItems;
 class TCvR3300;
 class TCvR3300s;
-class TItems;
+class TCvUser;
+class TCvUsers;
+class TDataPointWithLimits;
+class TDeviceInput;
+class TDeviceInputDataDetails;
+class TDeviceInputDataHeader;
+class TDeviceInputDataHeaders;
+class TDeviceInputSummarys;
+class TDeviceInputs;
+class TExportJob;
+class TExportJobs;
+class TExportRequests;
+class TFailureTypes;
+class TImportHistories;
+class TImportJob;
+class TImportJobs;
+class TInputConfigurations;
+class TInputStates;
+class TMBImpedances;
+class TMinMaxDatas;
+class TMonitorSearchResults;
 class TR3300AndConnection;
+class TR3300MBStringList;
+class TReportItem;
+class TReportItems;
+class TSiteCommStatses;
 class TSiteInfo;
+class TSiteInfoes;
+class TSiteLog;
+class TSiteLogs;
+class TSiteStatuses;
+class TStringDetails;
+class TSupportedMeasurementTypes;
+class TVeltoAction;
+class TVeltoActionSetting;
+class TVeltoActionSettings;
+class TVeltoActions;
+} // namespace model
+
+namespace kroshare {
+class TFileInformations;
+class TIntegerList;
+class TIntegerValuePairs;
+class TItems;
+} // namespace kroshare
+
+namespace protocol {
 
 // Where and as whom a program outside the client (the maintenance console,
 // the legacy libraries) logs in: TLS-SRP and the older "#VERIFY" exchange,
@@ -75,7 +128,7 @@ public:
     // when nothing has the key. A record of another class raises
     // EItemPersistence and is not kept.
     TCvR3300 *GetR3300(int r3300Id, TCvR3300s &list);
-    TSiteInfo *GetSiteInfoForR3300(int r3300Id, class TSiteInfoes &list);
+    TSiteInfo *GetSiteInfoForR3300(int r3300Id, TSiteInfoes &list);
     void DeleteR3300(int r3300Id);
     // Every record of the list, enabled or disabled as the flag says.
     void SaveConnectionInfos(bool enabled, const TConnectionInfoes &list);
@@ -96,20 +149,20 @@ public:
     static std::string GetHostForSitename(const std::string &siteName, ICvRemoteProcClient &connection);
     // The counts the database holds go into `stored`, the counts merged with
     // the controller's into `merged`; `apply` false compares only.
-    void SynchVeltoToMonitor(int r3300Id, bool apply, class TIntegerValuePairs &merged, TIntegerValuePairs &stored);
+    void SynchVeltoToMonitor(int r3300Id, bool apply, TIntegerValuePairs &merged, TIntegerValuePairs &stored);
     // Sets the controller's clock; answers the clock as read before it was set.
     TDateTime SetDateTimeOnR3300(int r3300Id, TDateTime dateTime);
     TDateTime GetDateTimeFromR3300(int r3300Id);
     // The system name of an R3302 configuration document (JSON text); its
     // strings are appended to the list.
-    std::string GetR3302ConfigurationFromFile(const std::string &documentText, class TR3300MBStringList &strings);
+    std::string GetR3302ConfigurationFromFile(const std::string &documentText, TR3300MBStringList &strings);
     // The system name the controller of the settings keeps; the strings read
     // from it are appended to the list.
     std::string GetR3300ConfigurationFromHardware(const TConnectionInfo &connectionInfo, TR3300MBStringList &strings);
     void GetR3302PlatformDetails(int r3300Id, std::string &siteName, std::string &softwareVersion,
                                  std::string &hardwareVersion, std::string &timeZone, std::string &serialNumber);
     // The controllers found on the network that are not configured.
-    void MonitorSearch(class TMonitorSearchResults &results);
+    void MonitorSearch(TMonitorSearchResults &results);
 
     // The add-system wizard's job: true when it started.
     bool BeginAddSite(const TR3300AndConnection &bundle);
@@ -146,7 +199,6 @@ public:
 
     // ---- end of monitors, connections and sites ----
 
-
     // ---- Strings, monoblocks and inputs ----
 
     // The lists below are appended to.
@@ -155,14 +207,14 @@ public:
     void GetMonoblockRangeForString(int r3300Id, int stringNumber, int &firstMonoblock, int &lastMonoblock);
     static void GetMonoblockRangeForString(int r3300Id, int stringNumber, int &firstMonoblock, int &lastMonoblock,
                                            ICvRemoteProcClient &connection);
-    void GetStringDetails(int r3300Id, const TIntegerList &stringNumbers, class TStringDetails &details);
+    void GetStringDetails(int r3300Id, const TIntegerList &stringNumbers, TStringDetails &details);
     // -2 asks for the strings of every controller.
     void GetStringDetailsForMonitor(int r3300Id, TStringDetails &details);
     // As read from the controller of the settings.
     void GetStringDetailsForMonitorFromHardware(const TConnectionInfo &connectionInfo, TStringDetails &details);
     // The input appended to the list and returned; null when nothing has the
     // key. A record of another class raises EItemPersistence and is not kept.
-    class TDeviceInput *GetDeviceInputByID(int deviceInputId, class TDeviceInputs &inputs);
+    TDeviceInput *GetDeviceInputByID(int deviceInputId, TDeviceInputs &inputs);
     // The records of the keys, by the call given.
     void GetItemsByID(std::string_view call, const TIntegerList &keys, TItems &list);
     void GetDeviceInputsByID(const TIntegerList &deviceInputIds, TDeviceInputs &inputs);
@@ -175,21 +227,19 @@ public:
     // type; -1 unless exactly one matches.
     int GetDeviceInputId(int r3300Id, int stringNumber, int monoblockNumber, int deviceType);
     void GetSupportedMeasurementTypes(int r3300Id, const TIntegerList &stringNumbers, int level,
-                                      class TSupportedMeasurementTypes &types);
+                                      TSupportedMeasurementTypes &types);
     void GetSupportedMeasurementTypes(int r3300Id, int stringNumber, int level, TSupportedMeasurementTypes &types);
     // Sends the list and appends the reply to it: the records sent come back
     // first, then the limits suggested from the string's impedances, each
     // averaged over that many monoblocks.
     void GetMBImpedancesLimitSugestion(int r3300Id, int stringNumber, int monoblocksToAverage,
-                                       class TMBImpedances &impedances);
+                                       TMBImpedances &impedances);
     // The two integers after the controller's key are not used by the server.
-    static void GetInputConfigurations(int r3300Id, int first, int second, class TInputConfigurations &configurations,
+    static void GetInputConfigurations(int r3300Id, int first, int second, TInputConfigurations &configurations,
                                        ICvRemoteProcClient &connection);
-    static void GetInputsStatus(int r3300Id, class TInputStates &states, ICvRemoteProcClient &connection);
-
+    static void GetInputsStatus(int r3300Id, TInputStates &states, ICvRemoteProcClient &connection);
 
     // ---- end of strings, monoblocks and inputs ----
-
 
     // ---- Measurement data ----
     // (Stored data headers and samples, summaries and data points; the
@@ -197,7 +247,7 @@ public:
 
     void GetDeviceInputDataHeaderIdsByDateRange(int deviceInputId, TDateTime from, TDateTime to,
                                                 TIntegerList &headerIds);
-    void GetDeviceInputDataHeaders(const TIntegerList &headerIds, class TDeviceInputDataHeaders &list);
+    void GetDeviceInputDataHeaders(const TIntegerList &headerIds, TDeviceInputDataHeaders &list);
     // The headers of the mode whose duration in minutes lies between the two
     // limits.
     void GetDeviceInputHeadersByFilter(int deviceInputId, TDateTime from, TDateTime to, const std::string &mode,
@@ -205,22 +255,22 @@ public:
     // The header of the mode starting near `from` (the server ignores `to`),
     // made in `headers` and returned, its samples appended to `details`;
     // the server answers an empty header (key 0) when there is none.
-    class TDeviceInputDataHeader *GetDeviceInputDataHeaderAndDetails(int deviceInputId, TDateTime from,
+    TDeviceInputDataHeader *GetDeviceInputDataHeaderAndDetails(int deviceInputId, TDateTime from,
                                                                      TDateTime to, const std::string &mode,
                                                                      TDeviceInputDataHeaders &headers,
-                                                                     class TDeviceInputDataDetails &details);
+                                                                     TDeviceInputDataDetails &details);
     void GetDeviceInputDataDetailIDs(int headerId, TIntegerList &detailIds);
     void GetDeviceInputDataDetails(const TIntegerList &detailIds, TDeviceInputDataDetails &list);
     void GetDeviceInputSummariesByDateRange(const TIntegerList &deviceInputIds, TDateTime from, TDateTime to,
-                                            class TDeviceInputSummarys &list);
+                                            TDeviceInputSummarys &list);
     // The headers and samples held in the controller's memory for the input.
-    void GetDeviceInputRTDataHeaders(const class TDeviceInput &input, TDeviceInputDataHeaders &list);
+    void GetDeviceInputRTDataHeaders(const TDeviceInput &input, TDeviceInputDataHeaders &list);
     void GetDeviceInputRTData(const TDeviceInput &input, const TDeviceInputDataHeader &header,
                               TDeviceInputDataDetails &list);
     static void GetDeviceInputRTData(const TDeviceInput &input, const TDeviceInputDataHeader &header,
                                      TDeviceInputDataDetails &list, ICvRemoteProcClient &connection);
     void GetHistoricDataPointWithLimits(int r3300Id, int stringNumber, int stringState, TDateTime day,
-                                        class TDataPointWithLimits &list);
+                                        TDataPointWithLimits &list);
     void GetRealTimeDataPointsWithLimitsForStrings(int r3300Id, const TIntegerList &stringNumbers,
                                                    TDataPointWithLimits &list);
     static void GetRealTimeDataPointsWithLimitsForStringsJob(int r3300Id, const TIntegerList &stringNumbers,
@@ -229,7 +279,7 @@ public:
     void GetRealTimeWithLimits(int r3300Id, int stringNumber, int stringState, TDataPointWithLimits &list);
     static void GetRealTimeWithLimitsJob(int r3300Id, int stringNumber, int stringState, TDataPointWithLimits &list,
                                          ICvRemoteProcClient &connection);
-    static void GetRealTimeMinMaxJob(int r3300Id, const TIntegerList &stringNumbers, class TMinMaxDatas &list,
+    static void GetRealTimeMinMaxJob(int r3300Id, const TIntegerList &stringNumbers, TMinMaxDatas &list,
                                      ICvRemoteProcClient &connection);
     TDateTime GetLastEventTimestamp(int deviceInputId, const std::string &mode);
     void GetDatabaseEntryDateRange(int r3300Id, TDateTime &firstStored, TDateTime &lastStored);
@@ -244,20 +294,19 @@ public:
 
     // ---- end of measurement data ----
 
-
     // ---- Events and alarms ----
     // (Events are the stored alarm records; GETCURRENTALARMS reads what the
     // controller shows now.)
 
     void GetCriticalEventIDList(TIntegerList &eventIds);
     // With their state records, or without when `withChildren` is false.
-    void GetEventsByID(const TIntegerList &eventIds, class TCvEvents &list, bool withChildren = true);
+    void GetEventsByID(const TIntegerList &eventIds, TCvEvents &list, bool withChildren = true);
     // The keys of the stored events that match every filter (-2 is any);
     // the key list is cleared first.
     void GetEventHistory(int r3300Id, TDateTime start, TDateTime end, int alarmType, int source, int severity,
                          int stringState, int stringNumber, int monoblockNumber, int readingState,
                          TIntegerList &eventIds);
-    void GetEventTypes(class TCvEventTypes &list);
+    void GetEventTypes(TCvEventTypes &list);
     void SetEventTypeNotify(int eventTypeId, bool notify);
     void ClearEventV2(int eventId);
     // The server refuses this call ("... is not supported"): it has no effect
@@ -275,19 +324,18 @@ public:
     // True when the server clears alarms by itself.
     bool GetAlarmsMethod();
     // The entries that changed at or after `since`.
-    static void GetStatusCache(TDateTime since, class TSiteStatuses &list, ICvRemoteProcClient &connection);
+    static void GetStatusCache(TDateTime since, TSiteStatuses &list, ICvRemoteProcClient &connection);
     TDateTime GetStatusCacheLastUpdate();
     bool GetEmailNotificationsEnabled();
 
     // ---- end of events and alarms ----
-
 
     // ---- Memory downloads ----
 
     int CountMemoryDownloadManagerItems(int r3300Id);
     // The queue items changed at or after `lastSeen`, which becomes the
     // server's time of the answer.
-    void GetMemoryDownloadManagerItems(TDateTime &lastSeen, class TCvMemoryDownloadQueueItems &list);
+    void GetMemoryDownloadManagerItems(TDateTime &lastSeen, TCvMemoryDownloadQueueItems &list);
     void GetMemoryDownloadKeys(TIntegerList &keys);
     // The server answers neither of these.
     void DeleteDownloadQueueItems(const TCvMemoryDownloadQueueItems &items);
@@ -299,15 +347,14 @@ public:
 
     // ---- end of memory downloads ----
 
-
     // ---- Users and rights ----
     // (The model classes are declared where first named: "class T...".)
 
     // Clears the list and fills it with every user, in one update bracket
     // around clearing, call and reading.
-    void GetUsers(class TCvUsers &list);
+    void GetUsers(TCvUsers &list);
     // Copies the user with the key into the record.
-    void GetUser(int userId, class TCvUser &user);
+    void GetUser(int userId, TCvUser &user);
     void SaveUser(const TCvUser &user);
     void DeleteUser(int userId);
     // Stores the hash of the user's upper-cased name with the new password
@@ -322,38 +369,37 @@ public:
     TPasswordAnswer GetPassword(int userPasswordId);
     // Clears the list once the reply has come and fills it, in one update
     // bracket.
-    void GetAccessLevels(class TAccessLevels &list);
-    void GetAccessLevel(int accessLevelId, class TAccessLevel &level);
+    void GetAccessLevels(TAccessLevels &list);
+    void GetAccessLevel(int accessLevelId, TAccessLevel &level);
     void SetAccessLevel(const TAccessLevel &level);
     // The server answers none of the next three.
     void DeleteAccessLevel(int accessLevelId);
-    void SetVeltoAction(const class TVeltoAction &action);
-    void SetVeltoActionSetting(const class TVeltoActionSetting &setting);
-    void GetVeltoActions(class TVeltoActions &list);
+    void SetVeltoAction(const TVeltoAction &action);
+    void SetVeltoActionSetting(const TVeltoActionSetting &setting);
+    void GetVeltoActions(TVeltoActions &list);
     // The settings of one access level, or of all; each clears the list once
     // the reply has come and fills it, in one update bracket.
-    void GetVeltoActionSettings(int accessLevelId, class TVeltoActionSettings &list);
+    void GetVeltoActionSettings(int accessLevelId, TVeltoActionSettings &list);
     void GetVeltoActionSettings(TVeltoActionSettings &list);
     void GetVeltoActionSetting(int settingId, TVeltoActionSetting &setting);
 
     // ---- end of users and rights ----
 
-
     // ---- Reports, exports, imports and files ----
     // (The model classes are declared where first named: "class T...".)
 
-    void GetReportTypes(class TIntegerList &reportTypes);
-    void GetReportItems(const std::string &userName, class TReportItems &list);
+    void GetReportTypes(TIntegerList &reportTypes);
+    void GetReportItems(const std::string &userName, TReportItems &list);
     // The record is made in the list; null when the server has none.
-    class TReportItem *GetReportItem(int reportItemId, TReportItems &list);
+    TReportItem *GetReportItem(int reportItemId, TReportItems &list);
     // Writes the key the server gave into the record.
     void SaveReportItem(TReportItem &item);
     // The report's bytes as the report server wrote them.
     std::string GetReport(int reportItemId);
-    void GetExportJobs(const std::string &userName, class TExportJobs &list);
-    class TExportJob *GetExportJob(int exportJobId, TExportJobs &list);
+    void GetExportJobs(const std::string &userName, TExportJobs &list);
+    TExportJob *GetExportJob(int exportJobId, TExportJobs &list);
     void SaveExportJob(TExportJob &job);
-    static void GetExportRequests(const TIntegerList &exportRequestIds, class TExportRequests &list,
+    static void GetExportRequests(const TIntegerList &exportRequestIds, TExportRequests &list,
                                   ICvRemoteProcClient &connection);
     void RefreshExportRequests();
     // Asks for an export of the strings' measurements of the types, from
@@ -362,12 +408,12 @@ public:
                                   struct TDateTime start, TDateTime end, const std::vector<std::string> &formats);
     void PushExportControlCancel(int exportRequestId);
     void PushExportControlDelete(int exportRequestId);
-    void GetImportJobs(const std::string &userName, class TImportJobs &list);
-    void SaveImportJob(class TImportJob &job);
+    void GetImportJobs(const std::string &userName, TImportJobs &list);
+    void SaveImportJob(TImportJob &job);
     static void SaveImportJobJob(TImportJob &job, ICvRemoteProcClient &connection);
     bool ImportFileExists(const std::string &fileName);
     void GetImportHistoryKeys(TIntegerList &keys);
-    void GetImportHistories(const TIntegerList &importHistoryIds, class TImportHistories &list);
+    void GetImportHistories(const TIntegerList &importHistoryIds, TImportHistories &list);
     void DeleteImportHistories(const TIntegerList &importHistoryIds);
     // One piece of a completed export from the position on: the file's
     // size and the position after the piece are written back.
@@ -398,25 +444,23 @@ public:
 
     // ---- end of reports, exports, imports and files ----
 
-
     // ---- Battery types and site logs ----
 
     // The record classes are named with their class key where they first
     // appear, which declares them at namespace scope.
-    void GetBatteryTypes(class TBatteryTypes &list);
+    void GetBatteryTypes(TBatteryTypes &list);
     // Copies the stored battery type into the given record; false, the
     // record untouched, when no battery type has the key.
-    bool GetBatteryType(int batteryTypeId, class TBatteryType &batteryType);
+    bool GetBatteryType(int batteryTypeId, TBatteryType &batteryType);
     void SaveBatteryType(const TBatteryType &batteryType);
     void DeleteBatteryType(int batteryTypeId);
     // The monitor's site logs from one date to the other, both included.
-    void GetSiteLogs(int r3300Id, TDateTime from, TDateTime to, class TSiteLogs &list);
-    void SaveSiteLog(const class TSiteLog &siteLog);
+    void GetSiteLogs(int r3300Id, TDateTime from, TDateTime to, TSiteLogs &list);
+    void SaveSiteLog(const TSiteLog &siteLog);
     void DeleteSiteLog(int siteLogId);
-    void GetFailureTypes(class TFailureTypes &list);
+    void GetFailureTypes(TFailureTypes &list);
 
     // ---- end of battery types and site logs ----
-
 
     // ---- Server information and diagnostics ----
 
@@ -433,7 +477,7 @@ public:
     bool GetServerState(bool requestRestart);
     bool ServerIsLaptopEdition();
     std::string GetNewClientMessages();
-    void ListLogFiles(class TFileInformations &list);
+    void ListLogFiles(TFileInformations &list);
     // That part of one of the server's log files, as raw bytes.
     std::string FetchLogFilePart(const std::string &logFileName, int position, int size);
     // Replaces the lines with the server's description of its machine.
@@ -447,7 +491,7 @@ public:
     // False when the server knows no flag of that name. Administrator only.
     bool SetDebugFlag(const std::string &flagName, bool value);
     std::string TestLocalMessage(const std::string &text);
-    static void GetSiteStats(class TSiteCommStatses &list, ICvRemoteProcClient &connection);
+    static void GetSiteStats(TSiteCommStatses &list, ICvRemoteProcClient &connection);
     void UpdateSiteVersionInfo(int r3300Id);
     void ResetSiteStats(int r3300Id);
     // Only the name travels: the server answers nothing.
@@ -476,3 +520,5 @@ private:
 
     const TCvRemoteProcClientPtr FConnection;
 };
+
+} // namespace protocol

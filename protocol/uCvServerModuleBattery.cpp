@@ -4,6 +4,8 @@
 #include "model/sites/uSiteLog.h"
 #include "model/topology/uBatteryType.h"
 
+namespace protocol {
+
 void TCvServerModule::GetBatteryTypes(TBatteryTypes &list)
 {
     FConnection->Call("GETBATTYPES", {}, [&](TCvParamRIndyCompression &r) { r.GetItems(list); });
@@ -72,3 +74,5 @@ void TCvServerModule::GetFailureTypes(TFailureTypes &list)
         "RPC_GET_SITE_LOG_FAILURE_TYPES", [](TCvParamWIndyCompression &w) { w.AddBoolean(true); },
         [&](TCvParamRIndyCompression &r) { r.GetItems(list); });
 }
+
+} // namespace protocol

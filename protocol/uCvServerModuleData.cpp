@@ -7,6 +7,8 @@
 #include "model/measurements/uDeviceInputSummary.h"
 #include "model/measurements/uMinMaxData.h"
 
+namespace protocol {
+
 namespace {
 
 // The date-time the call answers for a monitor's string.
@@ -280,3 +282,5 @@ void TCvServerModule::Test()
             r.GetItems(points);
         });
 }
+
+} // namespace protocol

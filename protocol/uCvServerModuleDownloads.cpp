@@ -2,6 +2,8 @@
 
 #include "model/jobs/uCvMemoryDownloadQueueItem.h"
 
+namespace protocol {
+
 int TCvServerModule::CountMemoryDownloadManagerItems(int r3300Id)
 {
     int count = 0;
@@ -59,3 +61,5 @@ void TCvServerModule::PostponeStartupMemoryDownloads()
         "RPC_POSTPONE_STARTUP_MEMORY_DOWNLOADS", [](TCvParamWIndyCompression &w) { w.AddBoolean(true); },
         [](TCvParamRIndyCompression &r) { r.GetBoolean(); });
 }
+
+} // namespace protocol

@@ -4,6 +4,8 @@
 #include "model/events/uCvEventType.h"
 #include "model/sites/uSiteStatus.h"
 
+namespace protocol {
+
 namespace {
 
 // A call that takes a monitor id and answers a Boolean that says nothing.
@@ -158,3 +160,5 @@ bool TCvServerModule::GetEmailNotificationsEnabled()
 {
     return PlaceholderBoolean(*FConnection, "RPC_GET_EMAIL_NOTIFICATIONS_ENABLED");
 }
+
+} // namespace protocol

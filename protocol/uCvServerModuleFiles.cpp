@@ -11,6 +11,8 @@
 #include "protocol/uCvProtocolErrors.h"
 #include "protocol/uCvServerModule.h"
 
+namespace protocol {
+
 namespace {
 
 void SaveImportJobOn(ICvRemoteProcClient &connection, TImportJob &job)
@@ -309,3 +311,5 @@ bool TCvServerModule::GetCompanyLogo(const std::string &logoName, std::string &b
         });
     return found;
 }
+
+} // namespace protocol

@@ -4,6 +4,8 @@
 #include "KroShare/uKroStrings.h"
 #include "model/sites/uSiteCommStats.h"
 
+namespace protocol {
+
 std::string TCvServerModule::GetServerVersion()
 {
     std::string version;
@@ -194,3 +196,5 @@ void TCvServerModule::ResetAllSiteStats()
 {
     FConnection->Call("RPC_SITECONNSTATS_RESETALL");
 }
+
+} // namespace protocol

@@ -12,6 +12,8 @@
 #include "model/topology/uR3300MBString.h"
 #include "protocol/uCvServerModule.h"
 
+namespace protocol {
+
 namespace {
 
 // What a controller keeps of a system name: this many Windows-1252 bytes.
@@ -346,3 +348,5 @@ std::string TCvServerModule::GetSerialPortNames()
     FConnection->Call("RPC_GETSERIALPORTNAMES", {}, [&](TCvParamRIndyCompression &r) { names = r.GetParam(); });
     return names;
 }
+
+} // namespace protocol

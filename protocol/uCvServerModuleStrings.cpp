@@ -9,6 +9,8 @@
 #include "model/topology/uStringDetail.h"
 #include "protocol/uCvServerModule.h"
 
+namespace protocol {
+
 void TCvServerModule::GetNumOfString(int r3300Id, TIntegerList &stringNumbers)
 {
     FConnection->Call(
@@ -208,3 +210,5 @@ void TCvServerModule::GetInputsStatus(int r3300Id, TInputStates &states, ICvRemo
         "RPC_GETINPUTSSTATUS", [&](TCvParamWIndyCompression &w) { w.AddInteger(r3300Id); },
         [&](TCvParamRIndyCompression &r) { r.GetItems(states); });
 }
+
+} // namespace protocol

@@ -8,6 +8,8 @@
 #include "model/users/uVeltoActionSetting.h"
 #include "protocol/uCvServerModule.h"
 
+namespace protocol {
+
 namespace {
 
 // Copies the record the call answered into the caller's record; one of
@@ -149,3 +151,5 @@ void TCvServerModule::GetVeltoActionSetting(int settingId, TVeltoActionSetting &
         "RPC_SECURITY_GETVELTOACTIONSETTING", [&](TCvParamWIndyCompression &w) { w.AddInteger(settingId); },
         [&](TCvParamRIndyCompression &r) { CopyReplyRecord("RPC_SECURITY_GETVELTOACTIONSETTING", r, setting); });
 }
+
+} // namespace protocol

@@ -12,6 +12,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+namespace protocol {
+
 namespace {
 
 constexpr std::size_t ReceiveChunk = 64 * 1024;
@@ -190,3 +192,5 @@ void TCvSocketTransport::SetNoDelay()
     if (::setsockopt(FSocket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0)
         Fail("Cannot switch Nagle's algorithm off", errno);
 }
+
+} // namespace protocol

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "protocol/uCvTransport.h"
+#include "protocol/uProtocolNamespace.h"
 
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
+
+namespace protocol {
 
 // A plain TCP connection: the client program's unencrypted setting, and the
 // socket under the server's TLS layer. Every failure raises ECvNetworkError
@@ -53,3 +56,5 @@ private:
     std::string FReceived;
     std::size_t FReceivedAt = 0;
 };
+
+} // namespace protocol

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <poll.h>
 
+namespace protocol {
+
 // Out of line, so that the class's virtual table lives in this unit.
 TCvTransport::~TCvTransport() = default;
 
@@ -17,3 +19,5 @@ bool CvSocketReadable(int socket) noexcept
         return ready != 0;
     }
 }
+
+} // namespace protocol

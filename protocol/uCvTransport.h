@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/uProtocolNamespace.h"
+
+namespace protocol {
+
 // Failures of the byte stream under a call connection (peer gone, broken
 // TLS, time-out). The call server ends a connection on them and never
 // answers them with an error reply.
@@ -78,3 +82,5 @@ public:
 // Whether the connected socket has something to read (data, its end or an
 // error), asked without waiting: for the transports' PeerGone.
 bool CvSocketReadable(int socket) noexcept;
+
+} // namespace protocol

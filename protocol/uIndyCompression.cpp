@@ -7,6 +7,8 @@
 #include <exception>
 #include <zlib.h>
 
+namespace protocol {
+
 namespace {
 
 // The zlib stream of one stored block, byte for byte what deflate makes of
@@ -213,3 +215,5 @@ void TIndyCompression::ReceivePacketExUnZip(std::string &out)
         inflated += out.size() - before;
     } while (inflated < total);
 }
+
+} // namespace protocol

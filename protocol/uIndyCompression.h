@@ -1,12 +1,15 @@
 #pragma once
 
 #include "protocol/uCvTransport.h"
+#include "protocol/uProtocolNamespace.h"
 
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+
+namespace protocol {
 
 // The packet cap when the caller names none: the largest packet a reader
 // takes. The server's comes from its settings, whose default it is.
@@ -91,3 +94,5 @@ private:
     std::unique_ptr<TDeflater> FDeflater;
     std::unique_ptr<TInflater> FInflater;
 };
+
+} // namespace protocol

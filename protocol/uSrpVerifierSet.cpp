@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+namespace protocol {
+
 namespace {
 
 const SRP_gN &Group()
@@ -59,3 +61,5 @@ bool TSrpVerifierSet::IsPasswordHash(std::string_view text)
     return text.size() == 32 &&
            std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
+
+} // namespace protocol

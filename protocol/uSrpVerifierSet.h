@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/uProtocolNamespace.h"
+
+namespace protocol {
+
 // One account that may log in: its name and its stored password hash
 // (GetPasswordHash of the upper-case name and the password).
 struct TSrpAccount {
@@ -50,3 +54,5 @@ public:
 private:
     std::map<std::string, TEntry, std::less<>> FEntries;
 };
+
+} // namespace protocol

@@ -3,6 +3,8 @@
 #include "KroShare/uCvVeltoLog.h"
 #include "KroShare/uKroClock.h"
 
+namespace protocol {
+
 namespace {
 
 // Whether the interval has passed since the time. A clock set back counts as
@@ -116,3 +118,5 @@ bool TSrpVerifierStore::WaitIdle(std::chrono::milliseconds limit)
     std::unique_lock guard(FLock);
     return FChanged.wait_for(guard, limit, [this] { return !FRequested && !FRunning; });
 }
+
+} // namespace protocol

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/uProtocolNamespace.h"
 #include "protocol/uSrpVerifierSet.h"
 #include "protocol/uTlsSrpServerTransport.h"
 
@@ -12,6 +13,8 @@
 #include <mutex>
 #include <optional>
 #include <vector>
+
+namespace protocol {
 
 // The call server's accounts for its handshakes: one published verifier set,
 // replaced whole by rebuilds on a thread of the store's own, so a handshake
@@ -75,3 +78,5 @@ private:
     // Declared last: started once the fields above are set.
     TKroThread FThread;
 };
+
+} // namespace protocol

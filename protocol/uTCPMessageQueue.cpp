@@ -4,6 +4,8 @@
 #include "protocol/uCvFraming.h"
 #include "protocol/uCvProtocolErrors.h"
 
+namespace protocol {
+
 void WriteNotification(TCvTransport &connection, std::string_view name, std::string_view data)
 {
     PutString(connection, "*");
@@ -81,3 +83,5 @@ void TTCPMessageQueue::Wake()
     }
     FArrived.notify_all();
 }
+
+} // namespace protocol

@@ -2,6 +2,7 @@
 
 #include "KroShare/uSimpleMessageQueue.h"
 #include "protocol/uCvTransport.h"
+#include "protocol/uProtocolNamespace.h"
 
 #include <atomic>
 #include <chrono>
@@ -10,6 +11,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+
+namespace protocol {
 
 // A notification frame: "*" with no length, then the name and the data as
 // framed texts. The server writes them on a notification connection only.
@@ -71,3 +74,5 @@ private:
     std::mutex FWaitLock;
     std::condition_variable FArrived;
 };
+
+} // namespace protocol

@@ -15,6 +15,8 @@
 #include <memory>
 #include <system_error>
 
+namespace protocol {
+
 TTlsSrpClientTransport::TTlsSrpClientTransport(const TTlsSrpOptions &options, const std::string &loginName,
                                                const std::string &passwordHash)
     : TTlsSrpTransport(options), FContext(NewTlsSrpContext(options))
@@ -86,3 +88,5 @@ void TTlsSrpClientTransport::Connect(const std::string &host, int port, std::chr
         }
     }
 }
+
+} // namespace protocol

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "protocol/uProtocolNamespace.h"
 #include "protocol/uTlsSrpTransport.h"
 
 #include <chrono>
 #include <string>
+
+namespace protocol {
 
 // A call connection from the client's side: TCP to the server, then the
 // handshake as SRP client, then the byte stream. Threads as TTlsSrpTransport:
@@ -27,3 +30,5 @@ private:
     // Constant after construction.
     SSL_CTX *FContext;
 };
+
+} // namespace protocol

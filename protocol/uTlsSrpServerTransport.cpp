@@ -6,6 +6,8 @@
 #include <openssl/srp.h>
 #include <openssl/ssl.h>
 
+namespace protocol {
+
 TTlsSrpServerContext::TTlsSrpServerContext(const TTlsSrpOptions &options)
     : FOptions(options), FContext(NewTlsSrpContext(options))
 {
@@ -73,3 +75,5 @@ void TTlsSrpServerTransport::Handshake()
     }
     FSet.reset();
 }
+
+} // namespace protocol

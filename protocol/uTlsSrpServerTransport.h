@@ -1,10 +1,13 @@
 #pragma once
 
+#include "protocol/uProtocolNamespace.h"
 #include "protocol/uSrpVerifierSet.h"
 #include "protocol/uTlsSrpTransport.h"
 
 #include <memory>
 #include <string>
+
+namespace protocol {
 
 // Where the server's handshakes find the accounts.
 class ISrpVerifierSource {
@@ -62,3 +65,5 @@ private:
     bool FUserNamed = false; // the client sent a name at all
     bool FUserKnown = false;
 };
+
+} // namespace protocol

@@ -19,6 +19,8 @@
 #include <stdexcept>
 #include <system_error>
 
+namespace protocol {
+
 namespace {
 
 int VersionCode(TTlsVersion version)
@@ -337,3 +339,5 @@ void TTlsSrpTransport::SetNoDelay()
     const int on = 1;
     ::setsockopt(FSocket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
+
+} // namespace protocol

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/uCvTransport.h"
+#include "protocol/uProtocolNamespace.h"
 #include "protocol/uTlsVersion.h"
 
 #include <openssl/types.h>
@@ -10,6 +11,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+
+namespace protocol {
 
 // The TLS side of a call connection. Both ends offer the suites
 // SRP-AES-256-CBC-SHA and SRP-AES-128-CBC-SHA and nothing else.
@@ -111,3 +114,5 @@ private:
     int FSocket = -1;
     std::atomic<bool> FClosed{false};
 };
+
+} // namespace protocol

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+using namespace kroshare;
+
 // A character after a closing quote that is not a field's end.
 KRO_DECLARE_EXCEPTION(EParsingString, Exception);
 // A quoted field that the line does not close.

@@ -15,6 +15,9 @@
 #include <cstring>
 #include <limits>
 
+using namespace kroshare;
+using namespace model;
+
 namespace reports {
 
 namespace {

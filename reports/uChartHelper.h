@@ -11,11 +11,15 @@
 #include <string>
 #include <vector>
 
+namespace kroshare {
+class TItems;
+} // namespace kroshare
+
+using namespace kroshare;
+
 // The bar and line chart helpers of the reports and the client's views: they
 // fill a QCustomPlot from record lists as their settings say. A helper and
 // the chart it draws on belong to the thread that owns the chart.
-
-class TItems;
 
 namespace reports {
 

@@ -8,9 +8,12 @@
 
 #include <cstdint>
 
+using namespace kroshare;
+using namespace model;
+
 // A colour field of a record: a QColor stored as its 24-bit RGB value (the
 // variant form is the integer 0xRRGGBB).
-namespace KroFields {
+namespace kroshare::KroFields {
 struct Color : Scalar<QColor, TFieldKind::Integer> {
     static constexpr const char *TypeName = "TColor";
     static TStorage Make(TObject *) { return QColor(Qt::black); }
@@ -23,7 +26,7 @@ struct Color : Scalar<QColor, TFieldKind::Integer> {
         return QColor::fromRgb(static_cast<QRgb>(value.AsInteger()) | 0xFF000000u);
     }
 };
-} // namespace KroFields
+} // namespace kroshare::KroFields
 
 // The settings of the report and view chart helpers: plain records, never
 // stored, that a caller fills before each run of a helper. Like every

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace kroshare;
+
 namespace reports {
 
 namespace {

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <utility>
 
+using namespace kroshare;
+
 namespace reports {
 
 namespace {

@@ -9,6 +9,8 @@
 #include <functional>
 #include <map>
 
+using namespace model;
+
 namespace reports {
 
 namespace {

@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+
 namespace reports {
 
 // A named value of the configuration details and the caption a report's

@@ -10,6 +10,8 @@
 #include <istream>
 #include <vector>
 
+using namespace kroshare;
+
 namespace {
 
 enum class TColumnType { Integer, Single, Double, DateTime, String };

@@ -5,6 +5,8 @@
 
 #include <string>
 
+using namespace kroshare;
+
 // Writes a record list as CSV text (UTF-8, "." decimals, lines ended by
 // CR LF, no byte-order mark), one column per field of the list's record
 // class headed by its name, and reads such a file back into new records.

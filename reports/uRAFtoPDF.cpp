@@ -10,6 +10,8 @@
 #include <map>
 #include <mutex>
 
+using namespace kroshare;
+
 namespace reports {
 
 namespace {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+using namespace kroshare;
+
 // The report archive: a recorded report as a file that the conversion
 // library turns into a PDF later, possibly on another machine. The file is a
 // QDataStream (big-endian, its stream version stated in the header):

@@ -4,6 +4,8 @@
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroVersion.h"
 
+using namespace kroshare;
+
 namespace reports {
 
 QRectF FitImage(const QImage &image, const QRectF &box, bool right)

@@ -29,6 +29,9 @@
 #include <fstream>
 #include <iostream>
 
+using namespace kroshare;
+using namespace server;
+
 namespace fs = std::filesystem;
 
 namespace reports {

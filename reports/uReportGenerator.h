@@ -14,10 +14,19 @@
 #include <string_view>
 #include <vector>
 
-class QCustomPlot;
+namespace server {
 class TEngineSession;
-class TIniFile;
 class TVeltoServerEngine;
+} // namespace server
+
+namespace kroshare {
+class TIniFile;
+} // namespace kroshare
+
+using namespace kroshare;
+using namespace model;
+
+class QCustomPlot;
 
 namespace reports {
 
@@ -85,7 +94,7 @@ protected:
     std::string FParameterFileName;
     std::string FOutputFileName;
     // The engine of the session Create makes; null until then.
-    TVeltoServerEngine *FEngine = nullptr;
+    server::TVeltoServerEngine *FEngine = nullptr;
     bool FDeleteParameterFile = false;
     std::optional<QImage> FLogoBitmap;  // none when missing or unreadable
     std::optional<QImage> FCompanyLogo;
@@ -114,7 +123,7 @@ private:
     // write it goes to standard error only.
     void WriteTrace(const std::vector<std::string> &trace) const;
 
-    std::unique_ptr<TEngineSession> FSession;
+    std::unique_ptr<server::TEngineSession> FSession;
 };
 
 // The start of every report program: a QApplication on the offscreen

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <numeric>
 
+using namespace kroshare;
+
 namespace reports {
 
 TPageTextFn PageNOfM()

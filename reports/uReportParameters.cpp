@@ -7,6 +7,8 @@
 
 #include <charconv>
 
+using namespace kroshare;
+
 namespace reports {
 
 namespace {

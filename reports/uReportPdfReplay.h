@@ -5,6 +5,8 @@
 
 #include <string>
 
+using namespace kroshare;
+
 // Replays recorded report pages onto a PDF writer: the one path from pages
 // to PDF, for reports printed directly and for archives converted later.
 

@@ -10,6 +10,8 @@
 
 #include <filesystem>
 
+using namespace kroshare;
+
 namespace reports {
 
 namespace {

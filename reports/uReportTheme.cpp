@@ -10,6 +10,8 @@
 #include <array>
 #include <atomic>
 
+using namespace kroshare;
+
 namespace reports {
 
 namespace {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 
+using namespace kroshare;
+
 namespace reports {
 
 namespace {

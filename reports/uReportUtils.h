@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 // How the reports write integers, flags, dates, ages, temperatures, limits
 // and measurements. Stateless but for the date formats, which are taken
 // once from the process's locale; any thread. Numbers never follow the

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 
+using namespace kroshare;
+
 namespace reports {
 
 void SaveReportLines(const std::vector<std::string> &lines, const std::string &fileName)

@@ -7,6 +7,9 @@
 #include "reportserver/uReportLauncherThreadInfo.h"
 #include "reportserver/ui/uReportLauncherForm.h"
 
+using namespace kroshare;
+using namespace reportserver;
+
 int main(int argc, char **argv)
 {
     platform::EchoOSLogOutsideTheJournal();

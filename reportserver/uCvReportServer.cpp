@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+namespace reportserver {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -60,3 +62,5 @@ int RunReportServerDaemon(const TReportServerCommandLine &commandLine)
     TCvReportServer server(std::move(options));
     return RunServiceDaemon(server, TReportLauncher::TimerInterval);
 }
+
+} // namespace reportserver

@@ -2,6 +2,9 @@
 
 #include "KroShare/uServiceShell.h"
 #include "reportserver/uReportLauncher.h"
+#include "reportserver/uReportServerNamespace.h"
+
+namespace reportserver {
 
 // The program CvReportServer: a foreground daemon by default (a systemd unit
 // runs it; SIGTERM or SIGINT stops it, SIGUSR1 pauses and SIGUSR2 continues
@@ -41,3 +44,5 @@ public:
 // SIGINT. Answers the exit code: 0 when the stop ran through, 1 after a
 // failed start or stop.
 int RunReportServerDaemon(const TReportServerCommandLine &commandLine);
+
+} // namespace reportserver

@@ -17,6 +17,8 @@
 #include <string>
 #include <typeinfo>
 
+namespace reportserver {
+
 namespace {
 
 // The stored header of the key; none when it is no longer stored (replaced
@@ -122,3 +124,5 @@ void TReportDataGenerator::Walk(TKroThread &thread)
     }
     Log("Report Data upgrade complete", ltVerbose);
 }
+
+} // namespace reportserver

@@ -1,10 +1,15 @@
 #pragma once
 
 #include "KroShare/uKroThread.h"
+#include "reportserver/uReportServerNamespace.h"
 
 #include <chrono>
 
+namespace server {
 class TServerServices;
+} // namespace server
+
+namespace reportserver {
 
 // How long the slow walk waits: before it starts, and after each header.
 // Tests shorten them, so that they need not wait a minute.
@@ -43,3 +48,5 @@ private:
     // Last, so that it is joined before the rest goes.
     TKroThread FThread;
 };
+
+} // namespace reportserver

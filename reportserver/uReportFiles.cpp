@@ -5,6 +5,8 @@
 #include <chrono>
 #include <regex>
 
+namespace reportserver {
+
 namespace fs = std::filesystem;
 
 bool IsReportFolderReport(const std::string &fileName, const fs::path &reportFolder)
@@ -48,3 +50,5 @@ std::vector<fs::path> SweepReportFolder(const fs::path &reportFolder, TDateTime 
     }
     return deleted;
 }
+
+} // namespace reportserver

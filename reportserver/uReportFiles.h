@@ -1,10 +1,13 @@
 #pragma once
 
 #include "KroShare/uKroDateTime.h"
+#include "reportserver/uReportServerNamespace.h"
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+namespace reportserver {
 
 // The report server's rules for the files it deletes or hands on. Any
 // thread; no state.
@@ -24,3 +27,5 @@ bool IsReportRunFileName(const std::string &name);
 // changed before the cut-off (local time); answers their paths. Files that
 // cannot be read or deleted are left.
 std::vector<std::filesystem::path> SweepReportFolder(const std::filesystem::path &reportFolder, TDateTime cutOff);
+
+} // namespace reportserver

@@ -34,6 +34,8 @@
 #include <optional>
 #include <sstream>
 
+namespace reportserver {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -717,3 +719,5 @@ void TReportLauncher::AddTestReportItem(int reportType)
 {
     FImpl->AddTestReportItem(reportType);
 }
+
+} // namespace reportserver

@@ -2,10 +2,13 @@
 
 #include "KroShare/uKroExceptions.h"
 #include "platform/uProgramFolder.h"
+#include "reportserver/uReportServerNamespace.h"
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
+
+namespace reportserver {
 
 // The launcher could not be created; the message says why.
 KRO_DECLARE_EXCEPTION(EReportLauncher, Exception);
@@ -59,3 +62,5 @@ private:
     class TImpl;
     std::unique_ptr<TImpl> FImpl;
 };
+
+} // namespace reportserver

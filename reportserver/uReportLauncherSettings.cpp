@@ -9,6 +9,8 @@
 #include <array>
 #include <utility>
 
+namespace reportserver {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -99,3 +101,5 @@ int ReportProcessNice(std::string_view level)
             return nice;
     return 0;
 }
+
+} // namespace reportserver

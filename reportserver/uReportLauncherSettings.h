@@ -1,13 +1,18 @@
 #pragma once
 
 #include "KroShare/uSchemaPolicy.h"
+#include "reportserver/uReportServerNamespace.h"
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+namespace kroshare {
 class TIniFile;
+} // namespace kroshare
+
+namespace reportserver {
 
 // The report server's settings of reports.ini, read once at the launcher's
 // creation; constant afterwards. Folders are absolute: relative values are
@@ -48,3 +53,5 @@ std::filesystem::path ReportLauncherLogFolder(const TIniFile &settings, const st
 // The nice value of a "ReportProcessLevel" (any case): IDLE 19, BELOW_NORMAL
 // 10, NORMAL 0, ABOVE_NORMAL -5, HIGH -10, REALTIME -15; any other text 0.
 int ReportProcessNice(std::string_view level);
+
+} // namespace reportserver

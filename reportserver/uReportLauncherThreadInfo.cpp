@@ -4,6 +4,8 @@
 #include "model/uModelClasses.h"
 #include "server/uServerClasses.h"
 
+namespace reportserver {
+
 KRO_ITEM_IMPLEMENTATION(TReportLauncherThreadInfo, TReportLauncherThreadInfo_Rules, "ReportLauncherThreadInfo",
                         "ReportLauncherThreadInfoID", 1, TReportLauncherThreadInfo_FIELDS)
 
@@ -19,3 +21,5 @@ void UnRegisterReportServerClasses()
 {
     TReportLauncherThreadInfoes::UnRegister();
 }
+
+} // namespace reportserver

@@ -2,6 +2,7 @@
 
 #include "KroShare/uItemClass.h"
 #include "KroShare/uKroDateTime.h"
+#include "reportserver/uReportServerNamespace.h"
 
 // What the report server keeps of each report program it started, keyed by
 // the report item number. In memory only, never stored; one thread at a
@@ -15,6 +16,8 @@
     F(DateTime, Timeout)                    \
     F(DateTime, StartTime)                  \
     F(Integer, ReportType)
+
+namespace reportserver {
 
 class TReportLauncherThreadInfo : public TItem {
     KRO_ITEM(TReportLauncherThreadInfo, TItem, TReportLauncherThreadInfo_FIELDS)
@@ -32,3 +35,5 @@ class TReportLauncherThreadInfoes : public TItems {
 // the server it uses; called once at start, before any thread uses records.
 void RegisterReportServerClasses();
 void UnRegisterReportServerClasses();
+
+} // namespace reportserver

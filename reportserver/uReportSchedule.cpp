@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace reportserver {
+
 namespace {
 
 constexpr int MaxSchedules = 256;
@@ -86,3 +88,5 @@ std::optional<TDateTime> TriggerTimeFromText(const std::string &line)
     }
     return std::nullopt;
 }
+
+} // namespace reportserver

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "KroShare/uKroDateTime.h"
+#include "reportserver/uReportServerNamespace.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
+namespace kroshare {
 class TIniFile;
+} // namespace kroshare
+
+namespace reportserver {
 
 // One schedule of reports.ini (section "ReportSchedule<N>"): which report is
 // made for every stored controller, and when. A plain value; the launcher's
@@ -36,3 +41,5 @@ std::optional<TDateTime> NextTrigger(const TReportSchedule &schedule, TDateTime 
 // with "." from 1 January of year 1 to 31 December 9999. None for any other
 // text, so that a stray file cannot name a time no date can show.
 std::optional<TDateTime> TriggerTimeFromText(const std::string &line);
+
+} // namespace reportserver

@@ -7,6 +7,8 @@
 #include "server/settings/uServerParameters.h"
 #include "server/ui/uCvVeltoServerGUI.h"
 
+using namespace server;
+
 int main(int argc, char **argv)
 {
     platform::EchoOSLogOutsideTheJournal();

@@ -19,6 +19,8 @@
 #include <memory>
 #include <string>
 
+namespace server {
+
 namespace {
 
 constexpr const char *ApplicationName = "CvMonitorServer";
@@ -89,3 +91,5 @@ int RunServerDaemon(const TServerCommandLine &commandLine)
     mgr.reset();
     return stopped ? 0 : 1;
 }
+
+} // namespace server

@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
+
 // The program CvMonitorServer: a foreground daemon by default (a systemd
 // unit runs it; SIGTERM or SIGINT stops it), or the small window with "-app".
 // Both create one server manager, start it and stop it.
@@ -27,3 +31,5 @@ bool PrepareServerProgram();
 // SIGINT, and answers the exit code: 0 when the stop ran through, 1 after a
 // failed start or stop. The settings are loaded.
 int RunServerDaemon(const TServerCommandLine &commandLine);
+
+} // namespace server

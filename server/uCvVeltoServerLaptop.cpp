@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cmath>
 
+namespace server {
+
 void TCvVeltoServerMgr::TServiceShutdownThread::Execute(TKroThread &thread)
 {
     while (thread.Sleep(ShutdownPoll)) {
@@ -119,3 +121,5 @@ void TCvVeltoServerMgr::AfterLastClientDisconnect(TCVRemoteProcManager &)
     else if (FStarted)
         FShutdownThread = std::make_unique<TServiceShutdownThread>(*this, now);
 }
+
+} // namespace server

@@ -30,6 +30,8 @@
 #include <stdexcept>
 #include <thread>
 
+namespace server {
+
 namespace {
 
 constexpr const char *ApplicationName = "CvMonitorServer";
@@ -251,3 +253,5 @@ void TCvVeltoServerMgr::Step(int step) const
     if (FOptions.BeforePrimaryServicesStep)
         FOptions.BeforePrimaryServicesStep(step);
 }
+
+} // namespace server

@@ -9,10 +9,17 @@
 #include <string_view>
 #include <vector>
 
+#include "server/settings/uServerNamespace.h"
+
+namespace kroshare {
+class TKrMemCheck;
+} // namespace kroshare
+
+namespace server {
+
 class TCvActionQueue;
 class TCvVeltoBORemoteProcManager;
 class TCVRemoteProcManager;
-class TKrMemCheck;
 class TPersistentActionManagerOODB;
 class TServerSchedules;
 class TServerServices;
@@ -157,3 +164,5 @@ private:
     std::unique_ptr<TServiceShutdownThread> FShutdownThread;
     std::vector<std::unique_ptr<TServiceShutdownThread>> FRetiredShutdownThreads;
 };
+
+} // namespace server

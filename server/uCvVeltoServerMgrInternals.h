@@ -8,11 +8,14 @@
 #include "server/actions/uCvActionQueue.h"
 #include "server/actions/uPersistentActionManager.h"
 #include "server/scheduler/uServerSchedules.h"
+#include "server/settings/uServerNamespace.h"
 #include "server/uVeltoServerAdmin.h"
 
 #include <chrono>
 #include <cmath>
 #include <memory>
+
+namespace server {
 
 // What the start of the primary services made, so that their stop touches
 // only that, however far the start came.
@@ -70,3 +73,5 @@ private:
     // Last: joined before the fields above go.
     TKroThread FThread;
 };
+
+} // namespace server

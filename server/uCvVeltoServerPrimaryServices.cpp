@@ -35,6 +35,8 @@
 #include <chrono>
 #include <thread>
 
+namespace server {
+
 namespace {
 
 constexpr const char *StartPrefix = "---[TCvVeltoServerMgr.Start.StartPrimaryServices]";
@@ -341,3 +343,5 @@ void TCvVeltoServerMgr::RunStopSteps()
             services.CloseControllers();
     });
 }
+
+} // namespace server

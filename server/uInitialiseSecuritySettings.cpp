@@ -14,6 +14,8 @@
 #include <map>
 #include <optional>
 
+namespace server {
+
 namespace {
 
 constexpr const char *GuestLevel = "Guest";
@@ -317,3 +319,5 @@ void TInitialiseSecuritySettings::ReassignUserLevels()
                     " to " + Quoted(target->first)] { Log(line, ltNormal); });
     }
 }
+
+} // namespace server

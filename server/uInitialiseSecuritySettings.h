@@ -5,8 +5,11 @@
 #include "model/users/uVeltoAction.h"
 #include "model/users/uVeltoActionSetting.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <string>
+
+namespace server {
 
 class TGlobalDataCache;
 class TServerServices;
@@ -80,3 +83,5 @@ private:
     int FAccessLvlUserID = 0;
     int FAccessLvlAdminID = 0;
 };
+
+} // namespace server

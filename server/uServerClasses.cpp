@@ -9,6 +9,8 @@
 #include "server/controllers/r3302/uCvR3302ConnMgrItem.h"
 #include "server/controllers/r3300/uMemoryDownloadReaders.h"
 
+namespace server {
+
 void RegisterServerClasses()
 {
     TSHIDLookups::Register();
@@ -20,3 +22,5 @@ void RegisterServerClasses()
     TCSVDownloadDatas::Register();
     RegisterMemoryDownloadReaders();
 }
+
+} // namespace server

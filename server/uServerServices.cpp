@@ -34,6 +34,8 @@
 #include <variant>
 #include <vector>
 
+namespace server {
+
 namespace {
 
 // The services, each named so that the owner can free them in the reverse
@@ -369,3 +371,5 @@ void TServerServices::CloseAlarms()
 void TServerServices::CloseReportWatcher() { TSlots::Take(FSlots->ReportWatcher); }
 void TServerServices::CloseImportWatcher() { TSlots::Take(FSlots->ImportWatcher); }
 void TServerServices::CloseExportWatcher() { TSlots::Take(FSlots->ExportWatcher); }
+
+} // namespace server

@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+namespace server {
+
 namespace {
 
 // A rule marking an event type invalid for a pattern of controller, string
@@ -232,3 +234,5 @@ void TVeltoDBScript::InitialiseBatteryTypes(const TServerServices &services, boo
         engine.Catalogue().SaveBatteryType(*type);
     }
 }
+
+} // namespace server

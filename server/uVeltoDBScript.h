@@ -2,6 +2,10 @@
 
 #include <memory>
 
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
+
 class TServerServices;
 class TVeltoServerEngine;
 
@@ -61,3 +65,5 @@ private:
     // Constant after construction.
     std::unique_ptr<TVeltoServerEngine> FEngine;
 };
+
+} // namespace server

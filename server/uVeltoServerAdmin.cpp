@@ -5,6 +5,8 @@
 #include "model/events/uCvEvMissingR3k.h"
 #include "model/events/uCvEvent.h"
 
+namespace server {
+
 namespace {
 
 // What a message becomes. R3300ID: 0 the data's key (0 when not a number),
@@ -86,3 +88,5 @@ void TVeltoServerAdmin::TimerCallBack()
     if (events.Count() > 0 && FOptions.SaveEvents)
         FOptions.SaveEvents(events);
 }
+
+} // namespace server

@@ -3,11 +3,16 @@
 #include "KroShare/uCVLocalMessage.h"
 #include "KroShare/uKrTimer.h"
 #include "KroShare/uSimpleMessageQueue.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <functional>
 #include <string>
 
+namespace model {
 class TCvEvents;
+} // namespace model
+
+namespace server {
 
 // The administrator's settings.
 struct TVeltoServerAdminOptions {
@@ -53,3 +58,5 @@ private:
     TKrTimer FTimer;
     TCVLocalMessage FListener{"TVeltoServerAdmin"};
 };
+
+} // namespace server

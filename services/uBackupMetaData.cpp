@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 
+using namespace kroshare;
 
 namespace services {
 

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace kroshare;
+
 namespace {
 
 // Each value quoted with its quotes doubled and its carriage returns left

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 // The log file could not be created; the message names it.
 KRO_DECLARE_EXCEPTION(ECvCSVLog, Exception);
 

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+using namespace kroshare;
+
 namespace services {
 
 namespace {

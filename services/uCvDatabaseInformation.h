@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 namespace services {
 
 // What the database holds of one site. The four dates are whole days, 0

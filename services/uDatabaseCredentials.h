@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace kroshare;
+
 namespace services {
 
 // The database account of the maintenance tools: slots 0 and 1 of the

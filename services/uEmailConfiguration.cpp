@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <system_error>
 
+using namespace kroshare;
+
 namespace {
 
 // The cipher takes the first 128 bits of a key text.

@@ -7,9 +7,13 @@
 #include <string_view>
 #include <vector>
 
+namespace kroshare {
 class TBlowfishCfb8;
 class TIniFile;
 class TVeltoSecurity;
+} // namespace kroshare
+
+using namespace kroshare;
 
 // The key texts the dispatcher and the administration utility share, when
 // the credentials store holds none: the stored SMTP password and the [SMS]

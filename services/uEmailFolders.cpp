@@ -14,6 +14,8 @@
 #include <system_error>
 #include <unistd.h>
 
+using namespace kroshare;
+
 namespace {
 
 constexpr std::array<std::string_view, 4> ReservedFiles{"Email.ini", "Message.txt", "Headers.txt", "Responses.txt"};

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <regex>
 
+using namespace kroshare;
+using namespace model;
+
 namespace services {
 
 namespace {

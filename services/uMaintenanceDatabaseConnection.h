@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 namespace services {
 
 // A table or column of a record class as the catalogue names it: the class

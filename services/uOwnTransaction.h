@@ -4,6 +4,8 @@
 
 #include <type_traits>
 
+using namespace kroshare;
+
 namespace services {
 
 // Runs one operation of the maintenance helpers in a transaction of its own

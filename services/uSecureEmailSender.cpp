@@ -16,6 +16,8 @@
 #include <optional>
 #include <string_view>
 
+using namespace kroshare;
+
 namespace {
 
 constexpr std::string_view LogPrefix = "[TSecureEmailSender]";

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 class TCvCSVLog;
 
 // A send failed; the message says why and becomes the e-mail's last error.

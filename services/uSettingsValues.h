@@ -9,6 +9,8 @@
 #include <string>
 #include <type_traits>
 
+using namespace kroshare;
+
 // How the services read the values of their settings files (import, export,
 // controller backup): a value that does not read keeps its default.
 namespace SettingsValues {

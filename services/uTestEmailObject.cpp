@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <optional>
 
+using namespace kroshare;
+
 namespace {
 
 constexpr std::string_view EmailSection = "email";

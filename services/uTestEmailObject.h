@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+using namespace kroshare;
+
 // A test request exists but cannot be used; the message says why.
 KRO_DECLARE_EXCEPTION(ETestEmailObject, Exception);
 

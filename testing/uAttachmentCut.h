@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+using namespace kroshare;
+
 // Cuts the database attachment that inserts the `row`th row (counted from
 // the object's start) into the table. A trigger of the test's own holds
 // that insert, its transaction open, until Cut deletes the attachment

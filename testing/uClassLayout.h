@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 struct TClassLayout {
     TItemClass Class;
     const char *ClassName;

@@ -5,6 +5,8 @@
 #include "KroShare/uKroStrings.h"
 #include "testing/uScratchDatabase.h"
 
+using namespace kroshare;
+
 std::vector<std::string> DatabaseColumn(const TScratchDatabase &database, const std::string &sql)
 {
     TKroIBSessionManager session(database.Params());

@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace kroshare;
+
 namespace {
 
 void Gfix(const TScratchDatabase &database, std::vector<std::string> words)

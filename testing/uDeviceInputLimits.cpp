@@ -2,6 +2,8 @@
 
 #include "model/inputs/uMeasurementBasics.h"
 
+using namespace model;
+
 void ClearDeviceInputLimits(TDeviceInput &input)
 {
     constexpr auto None = static_cast<float>(NoMeasurementValue);

@@ -2,6 +2,8 @@
 
 #include "KroShare/uVeltoSecurity.h"
 
+using namespace kroshare;
+
 namespace {
 
 void Raise(const std::string &message)

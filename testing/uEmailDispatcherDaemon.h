@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 // The fixture could not start or stop the program; the message says why and
 // quotes the program's standard error.
 KRO_DECLARE_EXCEPTION(EEmailDispatcherDaemonError, Exception);

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+using namespace model;
+
 // The encrypted form of an item XML file, as the programs that write it make
 // it, built here with OpenSSL and zlib alone: the cipher's marker, then the
 // document as a zlib stream enciphered with AES-256 in CBC mode under the

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 
+using namespace kroshare;
+
 // A wall clock that stands still until a test moves it. Installing it is
 // scoped: the system clock returns when the fake clock goes. Any thread may
 // read it; one thread at a time moves it (Advance reads, then writes).

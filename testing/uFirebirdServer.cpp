@@ -7,6 +7,8 @@
 #include <fstream>
 #include <optional>
 
+using namespace kroshare;
+
 namespace {
 
 constexpr std::size_t MaxFileSize = 64 * 1024;

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+
 // Collects every log entry while it exists. The sink is process-wide, so
 // one capture at a time. Thread-safe: entries arrive from any thread and are
 // read under one lock; the store is static, so a thread still logging as the

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 KRO_DECLARE_EXCEPTION(ELoopbackAddress, Exception);
 
 // A loopback address 127.0.0.N (N 2-254) that belongs to one test peer while

@@ -12,6 +12,9 @@
 
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+
 // A database of the whole schema on the local server, its records written
 // through the item layer, so that the catalogue and the tables are those a
 // server builds.

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+using namespace kroshare;
+
 KRO_DECLARE_EXCEPTION(ER3300Fleet, Exception);
 
 // How a controller of the fleet meets a client: answering, with its port

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+
 KRO_DECLARE_EXCEPTION(ER3300Simulator, Exception);
 
 enum class TR3300SimulatorTransport { Tcp, Tls, Serial };

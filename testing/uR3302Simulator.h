@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+
 KRO_DECLARE_EXCEPTION(ER3302Simulator, Exception);
 
 // The paths of the R3302 API as the simulator matches them: runs of "/" count

@@ -19,6 +19,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+using namespace kroshare;
+
 namespace {
 
 // Values differ from field to field: two fields of a kind that swapped their

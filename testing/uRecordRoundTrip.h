@@ -10,6 +10,8 @@
 
 #include <functional>
 
+using namespace kroshare;
+
 // Gives every plain field but the key (and a second key, PKEY2) a sample
 // value; a value a rule refuses leaves the field as it was. Booleans
 // alternate, starting with true for an odd seed.

@@ -41,6 +41,9 @@
 #include <memory>
 #include <type_traits>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 // Device levels and the R3300 measurement types of the inputs a string has.

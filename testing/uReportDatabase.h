@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 // One string of a site: its string-voltage input (named, or unnamed with an
 // empty name) and a monoblock-voltage input for each of its blocks.
 struct TReportStringSeed {

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <stdexcept>
 
+using namespace kroshare;
+
 namespace fs = std::filesystem;
 
 TReportProgramFolder::TReportProgramFolder(const TScratchDatabase &database, const fs::path &conversionLibrary,

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 class TScratchDatabase;
 
 // The fixture could not start or stop the program; the message says why and

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+using namespace kroshare;
+
 // A fresh, uniquely named database for one test, dropped with its file when
 // the object goes. Embedded databases lie in a temporary folder of their own;
 // server databases under /var/lib/velto/tests, where the server's user can

@@ -19,6 +19,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace kroshare;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 class TEmailDispatcherDaemon;
 class TReportServerDaemon;
 class TScratchDatabase;

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+using namespace kroshare;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -12,6 +12,8 @@
 #include <sys/types.h>
 #include <vector>
 
+using namespace kroshare;
+
 class TScratchDatabase;
 
 // The fixture could not start or stop the program; the message says why and

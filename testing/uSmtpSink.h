@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 KRO_DECLARE_EXCEPTION(ESmtpSink, Exception);
 
 // How a client reaches the sink: in clear with no STARTTLS offered, in

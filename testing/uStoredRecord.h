@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+using namespace kroshare;
+
 // Helpers on committed records. The calling thread must have a database open
 // for the item layer.
 

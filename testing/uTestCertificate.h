@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 KRO_DECLARE_EXCEPTION(ETestCertificate, Exception);
 
 // Certificates for tests of TLS peers: EC P-256 keys, SHA-256 signatures,

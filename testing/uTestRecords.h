@@ -11,6 +11,8 @@
     F(String<8>, Name)      \
     F(Double, Weight)
 
+using namespace kroshare;
+
 class TTestPart : public TItem {
     KRO_ITEM(TTestPart, TItem, TTestPart_FIELDS)
 };

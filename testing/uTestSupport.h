@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 // A temporary folder of its own for one test, removed with everything in it
 // when the test ends. Unique across parallel test processes.
 class TTempFolder {

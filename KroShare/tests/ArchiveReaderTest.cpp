@@ -19,6 +19,8 @@
 #include <tuple>
 #include <vector>
 
+using namespace kroshare;
+
 namespace {
 
 namespace fs = std::filesystem;

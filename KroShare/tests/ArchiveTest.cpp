@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -18,6 +18,8 @@
 #include <optional>
 #include <thread>
 
+using namespace kroshare;
+
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;

@@ -5,6 +5,8 @@
 #include <regex>
 #include <set>
 
+using namespace kroshare;
+
 namespace {
 
 // The expected digests were computed with md5sum over the exact bytes.

@@ -10,6 +10,8 @@
 #include <regex>
 #include <thread>
 
+using namespace kroshare;
+
 using namespace std::chrono;
 using namespace std::chrono_literals;
 

@@ -13,6 +13,8 @@
 #include <tuple>
 #include <gtest/gtest.h>
 
+using namespace kroshare;
+
 TEST(DateTimeTest, EncodesDaysSinceTheEpochOf1899)
 {
     EXPECT_EQ(EncodeDate(1899, 12, 30).Value, 0.0);

@@ -10,6 +10,8 @@
 #include <regex>
 #include <thread>
 
+using namespace kroshare;
+
 namespace {
 
 const std::string RecordChanged = "{21521F56-3F79-4368-975B-FABB3ADFFF82}";

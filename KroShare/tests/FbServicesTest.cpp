@@ -13,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 
+using namespace kroshare;
+
 using ::testing::HasSubstr;
 
 namespace fs = std::filesystem;

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+using namespace kroshare;
+
 using ::testing::ElementsAre;
 
 TEST(FbStatement, NamedParametersBecomePositionalMarkers)

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+using namespace kroshare;
+
 namespace {
 
 class FileIDSequencer : public ::testing::Test {

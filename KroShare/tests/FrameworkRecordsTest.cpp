@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+using namespace kroshare;
+
 namespace {
 
 // The stored layouts: class, tag and field names, field order and widths are

@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 
+using namespace kroshare;
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;

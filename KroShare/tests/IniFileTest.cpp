@@ -8,6 +8,8 @@
 #include <iterator>
 #include <sys/stat.h>
 
+using namespace kroshare;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+using namespace kroshare;
+
 namespace {
 
 // The registry is process-wide: every test starts and ends with it empty.

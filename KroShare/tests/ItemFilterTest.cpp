@@ -10,6 +10,8 @@
 
 #include <vector>
 
+using namespace kroshare;
+
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 

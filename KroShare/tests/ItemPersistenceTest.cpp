@@ -9,6 +9,8 @@
 #include <functional>
 #include <limits>
 
+using namespace kroshare;
+
 namespace {
 
 // A record whose constructor gives it a sub-record, with two lists.

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+
 namespace {
 
 // The folders come from the environment: each test sets its own and gives

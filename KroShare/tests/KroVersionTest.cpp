@@ -3,6 +3,8 @@
 #include <cctype>
 #include <gtest/gtest.h>
 
+using namespace kroshare;
+
 namespace {
 
 TEST(KroVersion, ProgramVersionIsTheBuildsVersion)

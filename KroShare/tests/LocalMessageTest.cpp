@@ -9,6 +9,8 @@
 #include <memory>
 #include <thread>
 
+using namespace kroshare;
+
 namespace {
 
 // Listeners that write "<listener>:<message name>:<data>" into one journal.

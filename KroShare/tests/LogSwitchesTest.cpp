@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+using namespace kroshare;
+
 using ::testing::HasSubstr;
 using ::testing::Not;
 

@@ -20,6 +20,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace kroshare;
+
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+using namespace kroshare;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -18,6 +18,8 @@
 #include <ranges>
 #include <thread>
 
+using namespace kroshare;
+
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using TKind = TScratchDatabase::TKind;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kroshare;
+
 // The build writes each program's version file beside it: the program
 // version with its build number.
 TEST(ProgramFileVersion, TheBuildWritesItBesideTheProgram)

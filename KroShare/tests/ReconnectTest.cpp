@@ -16,6 +16,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace kroshare;
+
 using namespace std::chrono_literals;
 using TKind = TScratchDatabase::TKind;
 

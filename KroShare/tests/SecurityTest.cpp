@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace kroshare;
+
 namespace fs = std::filesystem;
 
 namespace {

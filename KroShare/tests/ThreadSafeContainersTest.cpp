@@ -11,6 +11,8 @@
 #include <numeric>
 #include <thread>
 
+using namespace kroshare;
+
 using namespace std::chrono_literals;
 
 namespace {

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 
+using namespace kroshare;
+
 using namespace std::chrono_literals;
 
 // A body that sleeps the moment it starts must be woken by Stop: its Sleep

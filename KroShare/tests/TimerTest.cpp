@@ -17,6 +17,8 @@
 #include <regex>
 #include <unistd.h>
 
+using namespace kroshare;
+
 using namespace std::chrono;
 using namespace std::chrono_literals;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kroshare;
+
 namespace {
 
 TEST(VeltoConstants, EventStateCodesMatchExactly)

@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 
+using namespace kroshare;
+
 namespace {
 
 std::chrono::system_clock::time_point AtUTC(int year, int month, int day, int hour, int minute)

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 // A maintenance database with a backup folder the server can write and the
 // database account in a credentials store under VELTO_HOME. A restore keeps
 // the replaced database beside the live one; those files go with the test.

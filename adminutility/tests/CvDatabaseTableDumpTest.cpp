@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <sstream>
 
+using namespace kroshare;
+
 using namespace adminutility;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <regex>
 
+using namespace kroshare;
+
 using namespace adminutility;
 using services::BackupMetaDataFile;
 using ::testing::HasSubstr;

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <optional>
 
+using namespace kroshare;
+
 using namespace adminutility;
 
 namespace {

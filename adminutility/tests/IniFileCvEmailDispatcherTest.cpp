@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 
+using namespace kroshare;
+
 using namespace adminutility;
 
 namespace {

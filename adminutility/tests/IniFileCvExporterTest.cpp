@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace kroshare;
+using namespace importexport;
+
 using namespace adminutility;
 
 namespace {
@@ -50,7 +53,7 @@ TEST(IniFileCvExporterTest, ChangedSwitchesReachTheExportService)
     model.Settings().AutomaticEnabled = false;
     model.Settings().AutomaticEnabledCommStats = false;
     model.Save();
-    const ::TExporterSettings service = ReadExporterSettings(temp.Path());
+    const importexport::TExporterSettings service = ReadExporterSettings(temp.Path());
     EXPECT_FALSE(service.AutomaticEnabled);
     EXPECT_TRUE(service.AutomaticAlarms);
     EXPECT_TRUE(service.AutomaticSiteLogs);

@@ -10,6 +10,9 @@
 
 #include <filesystem>
 
+using namespace kroshare;
+using namespace server;
+
 using namespace adminutility;
 
 namespace {

@@ -13,6 +13,9 @@
 #include <sstream>
 #include <string>
 
+using namespace kroshare;
+using namespace emaildispatcher;
+
 namespace fs = std::filesystem;
 
 namespace {

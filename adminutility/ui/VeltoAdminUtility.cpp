@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 int main(int argc, char **argv)
 {
     if (!WindowDisplayAvailable()) {

@@ -28,6 +28,8 @@
 #include <limits>
 #include <utility>
 
+using namespace kroshare;
+
 namespace adminutility {
 
 namespace {

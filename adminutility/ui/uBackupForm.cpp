@@ -25,6 +25,8 @@
 #include <charconv>
 #include <filesystem>
 
+using namespace kroshare;
+
 namespace adminutility {
 
 namespace fs = std::filesystem;

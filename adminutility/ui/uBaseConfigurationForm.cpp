@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+
 namespace adminutility {
 
 TBaseConfigurationForm::TBaseConfigurationForm(TAdminEnvironment environment, QWidget *parent)

@@ -8,7 +8,11 @@
 #include <memory>
 #include <string>
 
+namespace kroshare {
 class TIniFile;
+} // namespace kroshare
+
+using namespace kroshare;
 
 namespace platform {
 class TDialogs;

@@ -37,6 +37,8 @@
 #include <string>
 #include <utility>
 
+using namespace kroshare;
+
 namespace adminutility {
 
 namespace {

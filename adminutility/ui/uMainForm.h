@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+namespace kroshare {
+class TMemIniFile;
+} // namespace kroshare
+
 class QLabel;
 class QListWidget;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
-class TMemIniFile;
 
 namespace adminutility {
 
@@ -116,7 +119,7 @@ private:
     platform::TDialogs &FDialogs;
 
     // Declared before the pages, which refer to them and go first.
-    std::unique_ptr<TMemIniFile> FLocalIniFile;
+    std::unique_ptr<kroshare::TMemIniFile> FLocalIniFile;
     std::unique_ptr<TIniFileCvMonitorServer> FIniFileCvMonitorServer;
     std::unique_ptr<TIniFileCvEmailDispatcher> FIniFileCvEmailDispatcher;
     std::unique_ptr<TIniFileCvExporter> FIniFileCvExporter;

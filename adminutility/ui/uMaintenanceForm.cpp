@@ -45,6 +45,8 @@
 #include <fstream>
 #include <utility>
 
+using namespace kroshare;
+
 namespace adminutility {
 
 namespace {

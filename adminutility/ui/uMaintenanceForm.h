@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;

@@ -31,6 +31,8 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+
 namespace adminutility {
 
 namespace {

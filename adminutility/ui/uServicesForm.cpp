@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <utility>
 
+using namespace kroshare;
+
 namespace adminutility {
 
 namespace {

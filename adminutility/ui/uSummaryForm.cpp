@@ -24,6 +24,8 @@
 #include <charconv>
 #include <filesystem>
 
+using namespace kroshare;
+
 namespace fs = std::filesystem;
 
 namespace adminutility {

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
-class QProgressBar;
+namespace kroshare {
 class TIniFile;
+} // namespace kroshare
+
+class QProgressBar;
 
 namespace platform {
 class TDialogs;
@@ -36,7 +39,7 @@ public:
     // archive password of the credentials store beside the program. Answers
     // whether the archive was written; a failure has then been shown to the
     // operator as an error box.
-    bool Run(const std::string &databasePath, TIniFile &settings, const std::string &summaryFilePath);
+    bool Run(const std::string &databasePath, kroshare::TIniFile &settings, const std::string &summaryFilePath);
     // Whether the store holds an archive password; a missing or unreadable
     // one has then been shown. Asked before a file is chosen.
     bool ArchivePasswordReady();
@@ -59,7 +62,7 @@ private:
     std::shared_ptr<platform::TServiceControl> FServices;
     QProgressBar *FProgressBar;
     // The state of one build.
-    TIniFile *FSettings = nullptr;
+    kroshare::TIniFile *FSettings = nullptr;
     std::string FMaintenancePath;
     std::string FSummaryPath;
     std::vector<std::string> FSummaryTables;

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <typeindex>
 
+using namespace kroshare;
+
 namespace {
 
 std::vector<std::unique_ptr<TControlProfile>> &Profiles()

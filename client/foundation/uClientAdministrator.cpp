@@ -7,6 +7,8 @@
 #include <memory>
 #include <string_view>
 
+using namespace model;
+
 namespace {
 
 // The level whose users may do everything, as the server names it.

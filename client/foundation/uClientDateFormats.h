@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace kroshare;
+
 // The client's date and time forms, all by the locale in force (QLocale()):
 // what lists, tables, captions and file names show. A value that is no
 // date-time gives an empty text. Window thread, or any thread that leaves

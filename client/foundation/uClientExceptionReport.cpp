@@ -8,6 +8,9 @@
 #include <string>
 #include <utility>
 
+using namespace kroshare;
+using namespace protocol;
+
 namespace {
 
 struct TReportSlots {

@@ -14,6 +14,9 @@
 #include <system_error>
 #include <utility>
 
+using namespace kroshare;
+using namespace protocol;
+
 namespace fs = std::filesystem;
 
 namespace {

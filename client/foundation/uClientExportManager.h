@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 class TDownloadExportFileJob;
 
 // The bus messages of the export manager. The count of generated exports

@@ -6,6 +6,8 @@
 #include <exception>
 #include <string>
 
+using namespace kroshare;
+
 TClientImportInfo::TClientImportInfo(TClientImportManager &importMgr)
     : FImportMgr(importMgr), FImportJobFile(ImportJobFile())
 {

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+using namespace kroshare;
+
 class TClientImportManager;
 
 // The imports view's relay of the import manager's update notice: on

@@ -12,6 +12,9 @@
 #include <cmath>
 #include <memory>
 
+using namespace kroshare;
+using namespace protocol;
+
 namespace {
 
 std::unique_ptr<TClientImportManager> &Instance()

@@ -8,6 +8,9 @@
 #include <mutex>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+
 class TClientMonitorQueue;
 
 // The process's import jobs as the server holds them, newest request first;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+using namespace protocol;
+
 // A view's job queue for one monitor, with a server connection of its own
 // (a clone of the main one, logged in at creation) on which its jobs call.
 // Window thread only, like its base.

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+using namespace kroshare;
+
 class TClientReportManager;
 
 // The report list a reports view shows: the report files in a folder, and

@@ -15,6 +15,8 @@
 #include <memory>
 #include <system_error>
 
+using namespace kroshare;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -6,6 +6,9 @@
 #include <mutex>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+
 // The local reports folder: "Corvane/Velto" under the user's documents
 // folder (also where the client keeps RequestedReports.list).
 std::string ReportsFolder();

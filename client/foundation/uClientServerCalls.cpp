@@ -18,6 +18,10 @@
 #include <memory>
 #include <utility>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 // Whole seconds between the two times, counted from their milliseconds so

@@ -6,11 +6,19 @@
 #include <string>
 #include <vector>
 
+namespace model {
+class TCvEvents;
+class TDeviceInputDataHeaders;
+} // namespace model
+
+namespace protocol {
+class TCvServerModule;
+} // namespace protocol
+
+using namespace kroshare;
+
 class QImage;
 class QObject;
-class TCvEvents;
-class TCvServerModule;
-class TDeviceInputDataHeaders;
 class TDischargeEvents;
 
 // The server calls where the client does more than send and read: checks
@@ -21,11 +29,11 @@ class TDischargeEvents;
 // refuses is raised before any call; a failure of the call itself is shown
 // to the operator in an error box (through the dialog slot, else logged)
 // and not raised. A call of the window thread, whose dialogs the slot holds.
-void UpdateSiteNameOnHardware(TCvServerModule &module, int r3300Id, const std::string &name);
+void UpdateSiteNameOnHardware(protocol::TCvServerModule &module, int r3300Id, const std::string &name);
 
 // The company logo of the name into picture: true when the server has one
 // and it could be read as a picture; picture is left as it was otherwise.
-bool GetCompanyLogo(TCvServerModule &module, QImage &picture, const std::string &logoName);
+bool GetCompanyLogo(protocol::TCvServerModule &module, QImage &picture, const std::string &logoName);
 
 // Discharges that started within this many whole seconds of each other are
 // one discharge.
@@ -38,13 +46,13 @@ inline constexpr int DischargeMergeSeconds = 8;
 // each group starting within DischargeMergeSeconds; events of several
 // strings that started that close are merged into one naming all of them.
 // Appends to events and sorts it.
-void GetHeadersForMBStrings(TCvServerModule &module, int r3300Id, TDateTime from, TDateTime to,
+void GetHeadersForMBStrings(protocol::TCvServerModule &module, int r3300Id, TDateTime from, TDateTime to,
                             TDischargeEvents &events, const std::string &mode, const std::vector<int> &strings);
 
 // The steps of GetHeadersForMBStrings for one string's headers: drops from
 // headers those of another mode and the later of two starting close
 // together, then appends an event for each left, named stringsText.
-void AddDischargeEvents(TDeviceInputDataHeaders &headers, const std::string &mode, const std::string &stringsText,
+void AddDischargeEvents(model::TDeviceInputDataHeaders &headers, const std::string &mode, const std::string &stringsText,
                         TDischargeEvents &events);
 // Merges events that started close together into the earlier-listed one
 // (its text names both, in text order; it keeps the longer duration), then
@@ -55,10 +63,10 @@ void MergeDischargeEvents(TDischargeEvents &events);
 // collector over "RPC_GETEVENTSBYID" while the window thread goes on;
 // owner is the view that owns the list. Answers the collector (valid until
 // its termination has run on the window thread).
-TItemCollector *GetEventsByIdInThread(const TIntegerList &eventIds, TCvEvents &events, QObject *owner,
+TItemCollector *GetEventsByIdInThread(const TIntegerList &eventIds, model::TCvEvents &events, QObject *owner,
                                       TItemCollector::TTermination onTerminate);
 // The same for the server's critical events: their keys come first from
 // GetCriticalEventIDList on the module's connection, their number into
 // count.
-TItemCollector *GetCriticalEventsInThread(TCvServerModule &module, int &count, TCvEvents &events, QObject *owner,
+TItemCollector *GetCriticalEventsInThread(protocol::TCvServerModule &module, int &count, model::TCvEvents &events, QObject *owner,
                                           TItemCollector::TTermination onTerminate);

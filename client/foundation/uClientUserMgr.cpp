@@ -7,6 +7,8 @@
 
 #include <memory>
 
+using namespace kroshare;
+
 namespace {
 
 std::unique_ptr<TClientUserMgr> &Instance()

@@ -5,6 +5,8 @@
 
 #include <string>
 
+using namespace model;
+
 // The cache of the user accounts, sorted by name, over the server's user
 // calls and its "MLEVENT_USERUPDATE" and "MLEVENT_USERDELETE" messages.
 // Window thread only, as every managed list.

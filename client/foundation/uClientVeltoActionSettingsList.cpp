@@ -5,6 +5,8 @@
 
 #include <memory>
 
+using namespace protocol;
+
 TClientVeltoActionSettingsList::TClientVeltoActionSettingsList()
     : TManagedItems(std::make_unique<TVeltoActionSettings>())
 {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+using namespace model;
+
 // The action settings of one access level, as the server stores them. It
 // follows no server messages: other operators' changes count from the next
 // login on. Window thread only, as every managed list.

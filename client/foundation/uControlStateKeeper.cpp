@@ -18,6 +18,9 @@
 
 #include <filesystem>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 // The tag of the controls whose values are kept.

@@ -3,8 +3,11 @@
 #include <memory>
 #include <string>
 
-class QWidget;
+namespace kroshare {
 class TIniFile;
+} // namespace kroshare
+
+class QWidget;
 
 // Remembers the values the operator last chose in a report view's controls
 // and brings them back the next time the view opens. The controls that take
@@ -34,5 +37,5 @@ private:
     // Not owned.
     QWidget *FForm = nullptr;
     std::string FName;
-    std::unique_ptr<TIniFile> FIniFile;
+    std::unique_ptr<kroshare::TIniFile> FIniFile;
 };

@@ -31,6 +31,8 @@
     F(String<64>, DeviceName)        \
     F(Integer, PendingStart)
 
+using namespace kroshare;
+
 class TControllerAlarm : public TItem {
     KRO_ITEM(TControllerAlarm, TItem, TControllerAlarm_FIELDS)
 };

@@ -6,6 +6,8 @@
 #include <QSignalBlocker>
 #include <QWheelEvent>
 
+using namespace kroshare;
+
 TItemsComboBox::TItemsComboBox(QWidget *parent) : QComboBox(parent)
 {
     setEditable(false);

@@ -8,8 +8,13 @@
 #include <memory>
 #include <string>
 
+namespace kroshare {
 class TItem;
 class TItems;
+} // namespace kroshare
+
+using namespace kroshare;
+
 class TItemsComboBox;
 
 // The item data roles of an entry: its record (TItem *) and the record's

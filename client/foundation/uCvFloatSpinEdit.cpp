@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <charconv>
 
+using namespace kroshare;
+
 TCvFloatSpinEdit::TCvFloatSpinEdit(QWidget *parent) : TCvSpinEdit(parent) {}
 
 double TCvFloatSpinEdit::Value() const

@@ -13,6 +13,8 @@
 #include <exception>
 #include <utility>
 
+using namespace kroshare;
+
 namespace {
 
 std::string ReplaceLineBreaks(std::string_view text)

@@ -14,6 +14,9 @@
 #include <string_view>
 #include <vector>
 
+using namespace kroshare;
+using namespace protocol;
+
 // One notification pushed by the server: its name (such as
 // "MLEVENT_SERVERSHUTDOWN") and its data, possibly empty.
 class TMessageObj : public TObject {

@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 TCvR3300Combobox::TCvR3300Combobox(QWidget *parent) : QComboBox(parent)
 {
     setEditable(false);

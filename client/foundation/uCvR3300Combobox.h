@@ -7,8 +7,12 @@
 #include <functional>
 #include <memory>
 
+namespace model {
 class TCvR3300;
 class TCvR3300s;
+} // namespace model
+
+using namespace kroshare;
 
 // The IDs of the extra entries.
 inline constexpr int AllSitesID = -2;
@@ -25,9 +29,9 @@ public:
     explicit TCvR3300Combobox(QWidget *parent = nullptr);
     ~TCvR3300Combobox() override;
 
-    TCvR3300s *R3300s() const { return FR3300s; }
+    model::TCvR3300s *R3300s() const { return FR3300s; }
     // Joins the list's change signal and loads its entries.
-    void SetR3300s(TCvR3300s *list);
+    void SetR3300s(model::TCvR3300s *list);
 
     // With it, a change signal of the list reloads the entries at once;
     // without, it only marks them for RefreshItems.
@@ -50,9 +54,9 @@ public:
     void SetCurrentPrimaryKey(int id);
     // The bound list's monitor of the selected ID; nullptr for the extra
     // entries.
-    TCvR3300 *CurrentItem() const;
+    model::TCvR3300 *CurrentItem() const;
     // nullptr selects the top extra entry, or nothing without one.
-    void SetCurrentItem(const TCvR3300 *r3300);
+    void SetCurrentItem(const model::TCvR3300 *r3300);
     void SelectAllR3300s();
     void MoveToSelectSite();
 
@@ -66,7 +70,7 @@ private:
     void SelectTopExtraEntry();
 
     std::shared_ptr<IEventPipe> FEventPipe;
-    TCvR3300s *FR3300s = nullptr;
+    model::TCvR3300s *FR3300s = nullptr;
     bool FSelectSiteListItem = false;
     bool FAllSitesListItem = false;
     bool FEnabledSites = false;

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <exception>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 constexpr std::array<const char *, 10> MessageNames{

@@ -10,6 +10,9 @@
 #include <mutex>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+
 // The monitor every lookup of an unknown system answers: "Unknown or deleted
 // system", key 0, naming no connection. Never changed after it is made.
 TCvR3300 &UnknownR3300();

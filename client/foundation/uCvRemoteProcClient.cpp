@@ -11,6 +11,9 @@
 #include <thread>
 #include <utility>
 
+using namespace kroshare;
+using namespace protocol;
+
 namespace {
 
 struct TMainConnection {

@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+using namespace protocol;
+
 // The process's main connection and which connection a thread gets.
 //
 // The main connection belongs to the window thread, the thread that created

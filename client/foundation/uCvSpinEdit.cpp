@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+using namespace kroshare;
+
 TCvSpinEdit::TCvSpinEdit(QWidget *parent) : QAbstractSpinBox(parent)
 {
     SetText(QStringLiteral("0"));

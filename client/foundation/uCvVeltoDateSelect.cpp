@@ -11,6 +11,8 @@
 
 #include <array>
 
+using namespace kroshare;
+
 namespace {
 
 // How many days before today each preset starts, by its tag.

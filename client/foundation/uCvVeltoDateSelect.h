@@ -2,13 +2,16 @@
 
 #include <QFrame>
 
+namespace kroshare {
+struct TDateTime;
+} // namespace kroshare
+
 class QAbstractButton;
 class QButtonGroup;
 class QDateTimeEdit;
 class QLabel;
 class QRadioButton;
 // Declared only: moc does not read the date-time header.
-struct TDateTime;
 
 // The period panel of the views that ask for one: four presets (the past 7,
 // 30, 90 and 365 days up to the end of today, today by the injectable
@@ -23,12 +26,12 @@ public:
     explicit TCvVeltoDateSelect(QWidget *parent = nullptr);
 
     // The pickers' date-times.
-    TDateTime FromDate() const;
-    TDateTime ToDate() const;
+    kroshare::TDateTime FromDate() const;
+    kroshare::TDateTime ToDate() const;
     // The value's day from 00:00:00.000; clears the presets.
-    void SetFromDate(TDateTime value);
+    void SetFromDate(kroshare::TDateTime value);
     // The value's day up to 23:59:59.999; clears the presets.
-    void SetToDate(TDateTime value);
+    void SetToDate(kroshare::TDateTime value);
     bool ShowTo() const;
     // Shows or hides the end picker with its label.
     void SetShowTo(bool show);
@@ -57,7 +60,7 @@ private:
     void PickerChanged(QDateTimeEdit *picker);
     void ClearPresets();
     // Sets a picker without announcing the change.
-    void Show(QDateTimeEdit *picker, TDateTime value);
+    void Show(QDateTimeEdit *picker, kroshare::TDateTime value);
 
     QButtonGroup *FPresets;
     // True while code sets a picker.

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+using namespace model;
+
 // The live readings with limits of one string's monoblocks for the given
 // string state, for the string-detail page. The monitor is the job's own,
 // set by its creator; the queue's stamp does not replace it.

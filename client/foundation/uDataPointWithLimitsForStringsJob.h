@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+using namespace kroshare;
+using namespace model;
+
 // The live readings with limits of a monitor's strings, for a data-collector
 // page, sorted by string number. The monitor is the job's own, set by its
 // creator; the queue's stamp does not replace it.

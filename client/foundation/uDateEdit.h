@@ -5,6 +5,8 @@
 
 #include "KroShare/uKroDateTime.h"
 
+using namespace kroshare;
+
 class QCheckBox;
 class QDateTimeEdit;
 

@@ -7,6 +7,8 @@
 
 #define TDeviceInputStateOfCharge_FIELDS(F)
 
+using namespace model;
+
 class TDeviceInputStateOfCharge : public TDeviceInput {
     KRO_ITEM(TDeviceInputStateOfCharge, TDeviceInput, TDeviceInputStateOfCharge_FIELDS)
 };

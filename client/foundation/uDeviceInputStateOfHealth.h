@@ -7,6 +7,8 @@
 
 #define TDeviceInputStateOfHealth_FIELDS(F)
 
+using namespace model;
+
 class TDeviceInputStateOfHealth : public TDeviceInput {
     KRO_ITEM(TDeviceInputStateOfHealth, TDeviceInput, TDeviceInputStateOfHealth_FIELDS)
 };

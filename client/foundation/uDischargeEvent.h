@@ -13,6 +13,8 @@
     F(String<32>, MBStringsNum)     \
     F(DateTime, Duration)
 
+using namespace kroshare;
+
 class TDischargeEvent : public TItem {
     KRO_ITEM(TDischargeEvent, TItem, TDischargeEvent_FIELDS)
 };

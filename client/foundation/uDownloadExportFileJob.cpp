@@ -5,6 +5,9 @@
 
 #include <utility>
 
+using namespace kroshare;
+using namespace protocol;
+
 TDownloadExportFileJob::TDownloadExportFileJob(void *owner, std::string fileName, std::int32_t fileSize,
                                                std::int32_t progress)
     : TRPCJob(owner), FFileName(std::move(fileName)), FFileSize(fileSize), FProgress(progress)

@@ -14,6 +14,8 @@
     F(String<8>, ErrorCode)        \
     F(String<256>, Description)
 
+using namespace kroshare;
+
 class TErrorCode : public TItem {
     KRO_ITEM(TErrorCode, TItem, TErrorCode_FIELDS)
 };

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <optional>
 
+using namespace kroshare;
+
 namespace {
 
 constexpr std::string_view SectionPrefix = "Error";

@@ -3,6 +3,9 @@
 #include "KroShare/uKroExceptions.h"
 #include "protocol/uCvServerModule.h"
 
+using namespace kroshare;
+using namespace protocol;
+
 TEventMemoryJob::TEventMemoryJob(void *owner) : TRPCJob(owner) {}
 
 void TEventMemoryJob::Execute()

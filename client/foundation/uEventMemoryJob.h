@@ -7,6 +7,8 @@
 
 #include <memory>
 
+using namespace model;
+
 // Reads the samples of one event held in a controller's memory for a device
 // input, through the server, for a graph trace. The creator gives the input
 // and the header of the event; the owner reads Data on delivery.

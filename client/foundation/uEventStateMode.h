@@ -22,6 +22,8 @@
     F(Integer, CountGroup)             \
     F(Boolean, ForOffline)
 
+using namespace kroshare;
+
 class TEventStateMode : public TItem {
     KRO_ITEM(TEventStateMode, TItem, TEventStateMode_FIELDS)
 };

@@ -23,6 +23,8 @@
     F(Integer, ProgressTotalSteps)    \
     F(Integer, ProgressActualStep)
 
+using namespace kroshare;
+
 class TExportInfo : public TItem {
     KRO_ITEM(TExportInfo, TItem, TExportInfo_FIELDS)
 };

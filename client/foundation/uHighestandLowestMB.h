@@ -11,6 +11,8 @@
     F(Integer, HighestMB)            \
     F(Integer, LowestMB)
 
+using namespace kroshare;
+
 class THighestandLowestMB : public TItem {
     KRO_ITEM(THighestandLowestMB, TItem, THighestandLowestMB_FIELDS)
 };

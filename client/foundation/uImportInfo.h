@@ -22,6 +22,8 @@
     F(Integer, ProgressTotalSteps)  \
     F(Integer, ProgressActualStep)
 
+using namespace kroshare;
+
 class TImportInfo : public TItem {
     KRO_ITEM(TImportInfo, TItem, TImportInfo_FIELDS)
 };

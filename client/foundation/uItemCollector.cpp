@@ -15,6 +15,9 @@
 #include <exception>
 #include <stdexcept>
 
+using namespace kroshare;
+using namespace protocol;
+
 namespace {
 
 // Any report of the window thread must not end the step that raised it.

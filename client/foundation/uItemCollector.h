@@ -15,8 +15,14 @@
 #include <string>
 #include <vector>
 
-class QObject;
+namespace kroshare {
 class TItems;
+} // namespace kroshare
+
+using namespace kroshare;
+using namespace protocol;
+
+class QObject;
 
 // How an item collector loads.
 struct TItemCollectorOptions {

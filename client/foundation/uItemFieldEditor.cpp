@@ -21,6 +21,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace kroshare;
+
 namespace {
 
 // Keeps a picker to its calendar, its arrows and its buttons: what the

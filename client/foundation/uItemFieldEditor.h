@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+using namespace kroshare;
+
 class QCheckBox;
 class QDateEdit;
 class QLabel;

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <utility>
 
+using namespace kroshare;
+
 namespace {
 
 bool VisibleOnForm(const TItem &item, const std::string &fieldName)

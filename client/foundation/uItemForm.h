@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+using namespace kroshare;
+
 class QVBoxLayout;
 
 // A sizeable tool window with only a close button (or, given a parent and

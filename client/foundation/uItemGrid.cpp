@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace kroshare;
+
 // The table the view sees: one row per record (at least one, so the grid
 // always keeps a row under the titles) and one column per configured column
 // (at least one). Both counts are taken when the grid refreshes, never in

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 class TCustomItemGrid;
 class TIGCItems;
 class TItemGridModel;

@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+using namespace kroshare;
+
 namespace {
 
 // Fixed-point with the decimals after rounding to the 7 significant digits

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+using namespace kroshare;
+
 class QButtonGroup;
 class QRadioButton;
 

@@ -9,6 +9,8 @@
 
 #include <QVBoxLayout>
 
+using namespace kroshare;
+
 namespace {
 
 void ShowWarning(const std::string &message)

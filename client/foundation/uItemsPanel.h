@@ -10,7 +10,12 @@
 
 #include <functional>
 
+namespace kroshare {
 class TItems;
+} // namespace kroshare
+
+using namespace kroshare;
+
 class TManagedItems;
 
 using TItemNotifyEvent = std::function<void(TItem *item)>;

@@ -13,6 +13,9 @@
 #include <string>
 #include <utility>
 
+using namespace kroshare;
+using namespace protocol;
+
 TJobQueue::TJobQueue()
     : FReceiver(std::make_unique<QObject>()), FThread("TJobQueue", [this](TKroThread &thread) { WorkerLoop(thread); })
 {

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+using namespace kroshare;
+
 class QObject;
 
 // One piece of background work. A view creates it with the object its result

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+using namespace kroshare;
+
 // The process's private messages: a handler answers one message number in
 // 0x8001..0xBFFE; KroPostMessage, from any thread, queues a message for the
 // window thread, where the first handler registered for its number runs.

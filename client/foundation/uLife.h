@@ -14,6 +14,8 @@
     F(Single, LifePercent) \
     F(Single, Limit)
 
+using namespace kroshare;
+
 class TLife : public TItem {
     KRO_ITEM(TLife, TItem, TLife_FIELDS)
 };

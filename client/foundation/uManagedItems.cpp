@@ -4,6 +4,8 @@
 #include "KroShare/uKroUtils.h"
 #include "client/foundation/uNotifier.h"
 
+using namespace kroshare;
+
 TManagedItems::TManagedItems(std::unique_ptr<TItems> items) : FItems(std::move(items))
 {
     FLocalMessage.SetOnMessage(

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+using namespace kroshare;
+
 // The base of the client's caches of one server record list: it loads the
 // list through server calls, adds a record under a key the server hands
 // out, saves and deletes records through the server, and follows the

@@ -13,6 +13,8 @@
     F(Integer, DeviceType)               \
     F(Integer, FieldType)
 
+using namespace kroshare;
+
 class TMeasurementTableColumn : public TItem {
     KRO_ITEM(TMeasurementTableColumn, TItem, TMeasurementTableColumn_FIELDS)
 };

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+using namespace kroshare;
+
 namespace {
 
 struct TListenerItem {

@@ -2,26 +2,28 @@
 
 #include <string>
 
+namespace kroshare {
 class TItem;
 class TObject;
+} // namespace kroshare
 
 // A method bound to its object, comparable by both as a registration must
 // be found again to be removed. Made by Of<&TClass::Method>(object).
 struct TNotificationEvent {
-    using TCode = void (*)(void *object, TObject *broadcaster, const std::string &message, TItem *data);
+    using TCode = void (*)(void *object, kroshare::TObject *broadcaster, const std::string &message, kroshare::TItem *data);
 
     TCode Code = nullptr;
     void *Object = nullptr;
 
     template <auto Method, class TListener> static TNotificationEvent Of(TListener *object)
     {
-        return {[](void *self, TObject *broadcaster, const std::string &message, TItem *data) {
+        return {[](void *self, kroshare::TObject *broadcaster, const std::string &message, kroshare::TItem *data) {
                     (static_cast<TListener *>(self)->*Method)(broadcaster, message, data);
                 },
                 object};
     }
 
-    void operator()(TObject *broadcaster, const std::string &message, TItem *data) const
+    void operator()(kroshare::TObject *broadcaster, const std::string &message, kroshare::TItem *data) const
     {
         Code(Object, broadcaster, message, data);
     }
@@ -36,11 +38,11 @@ struct TNotificationEvent {
 class TNotifier {
 public:
     // Appends a registration; the same pair twice gives two.
-    static void AddListener(const TObject *broadcaster, const void *listener, TNotificationEvent method);
+    static void AddListener(const kroshare::TObject *broadcaster, const void *listener, TNotificationEvent method);
     // Drops the first registration of that listener with that method; an
     // unknown one is ignored.
-    static void RemListener(const TObject *broadcaster, const void *listener, TNotificationEvent method);
+    static void RemListener(const kroshare::TObject *broadcaster, const void *listener, TNotificationEvent method);
     // Calls the broadcaster's listeners in registration order. A listener
     // that raises stops the rest, and the exception reaches the caller.
-    static void BroadCast(TObject *broadcaster, const std::string &message, TItem *data);
+    static void BroadCast(kroshare::TObject *broadcaster, const std::string &message, kroshare::TItem *data);
 };

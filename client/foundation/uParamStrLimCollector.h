@@ -11,6 +11,8 @@
     F(Integer, FirstString)            \
     F(Integer, LastString)
 
+using namespace kroshare;
+
 class TParamStrLimCollector : public TItem {
     KRO_ITEM(TParamStrLimCollector, TItem, TParamStrLimCollector_FIELDS)
 };

@@ -13,6 +13,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 void ShowInformation(const std::string &text)

@@ -4,9 +4,12 @@
 
 #include <string>
 
+namespace model {
+class TCvUser;
+} // namespace model
+
 class QLineEdit;
 class QPushButton;
-class TCvUser;
 
 // The change-password dialog. OK checks the typed current password against
 // the server's answer to a fresh challenge (the password itself never leaves
@@ -18,11 +21,11 @@ public:
 
     // Shows the dialog modally for the user; true when it closed with OK.
     // The new box's text is returned either way.
-    static bool GetPassword(TCvUser &user, std::string &newPassword);
+    static bool GetPassword(model::TCvUser &user, std::string &newPassword);
 
-    TCvUser *User() const { return FUser; }
+    model::TCvUser *User() const { return FUser; }
     // Not owned.
-    void SetUser(TCvUser *user) { FUser = user; }
+    void SetUser(model::TCvUser *user) { FUser = user; }
 
     // What the OK button does; raises what the server call raises, leaving
     // the dialog open.
@@ -34,5 +37,5 @@ private:
     QLineEdit *edConfirm;
     QPushButton *bnOk;
     QPushButton *bnCancel;
-    TCvUser *FUser = nullptr;
+    model::TCvUser *FUser = nullptr;
 };

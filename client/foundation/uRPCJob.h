@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+using namespace protocol;
+
 // A job that calls the server: on the connection its queue gives it, for
 // the monitor its queue stamps on it. Set by the queue at the push, read by
 // Execute on the worker.

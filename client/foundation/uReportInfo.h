@@ -15,6 +15,8 @@
     F(String<250>, Filename)    \
     F(Integer, ReportType)
 
+using namespace kroshare;
+
 class TReportInfo : public TItem {
     KRO_ITEM(TReportInfo, TItem, TReportInfo_FIELDS)
 };

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <system_error>
 
+using namespace kroshare;
+
 void TRequestedIDList::Load(const std::filesystem::path &file)
 {
     std::ifstream in(file, std::ios::binary);

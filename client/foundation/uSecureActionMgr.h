@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+using namespace kroshare;
+
 KRO_DECLARE_EXCEPTION(ESecureActionMgr, Exception);
 
 // What the rights table allows one action: shown or hidden, enabled or

@@ -2,6 +2,8 @@
 
 #include "KroShare/uKroExceptions.h"
 
+using namespace kroshare;
+
 std::string LocalNameOfServerFile(std::string_view name, TServerFileName form)
 {
     // The server runs on either kind of system: both separators count.

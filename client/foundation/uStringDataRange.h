@@ -13,6 +13,8 @@
     F(DateTime, StartDate)        \
     F(DateTime, EndDate)
 
+using namespace kroshare;
+
 class TStringDataRange : public TItem {
     KRO_ITEM(TStringDataRange, TItem, TStringDataRange_FIELDS)
 };

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <system_error>
 
+using namespace kroshare;
+using namespace protocol;
+
 void TUploadFileJob::Execute()
 {
     std::ifstream file(FFileName, std::ios::binary);

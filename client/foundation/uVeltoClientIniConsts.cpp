@@ -18,6 +18,9 @@
 #include <mutex>
 #include <utility>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 constexpr const char *ServerSection = "SERVER";

@@ -7,7 +7,11 @@
 #include <string>
 #include <string_view>
 
+namespace kroshare {
 class TIniFile;
+} // namespace kroshare
+
+using namespace protocol;
 
 // The client's settings, with their defaults: those of Default.ini beside
 // the program, then those of the profile. The call side reads the server's
@@ -169,7 +173,7 @@ void SaveVeltoClientIniConsts(bool storeCredentials, std::string_view keyText);
 
 // The settings as the file holds them, the defaults for what it lacks;
 // debugSwitch (DebugSwitchGiven() in the program) forces DebugEnabled.
-TVeltoClientIniConsts ReadVeltoClientIniConsts(const TIniFile &ini, bool debugSwitch);
+TVeltoClientIniConsts ReadVeltoClientIniConsts(const kroshare::TIniFile &ini, bool debugSwitch);
 
 // Whether the program was started with "-debug" (in any case).
 bool DebugSwitchGiven();

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+using namespace kroshare;
+
 // Raised to end an action silently: the timer pass drops it unreported.
 KRO_DECLARE_EXCEPTION(EAbort, Exception);
 

@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QPainter>
 
+using namespace kroshare;
+
 namespace {
 
 const QColor ZebraColour(0xF7, 0xF7, 0xF7);

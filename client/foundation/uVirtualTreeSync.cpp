@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+using namespace kroshare;
+
 TVirtualTreeSync::TVirtualTreeSync(TVirtualStringTree &tree, TItems &items) : FTree(tree), FItems(items)
 {
     FTree.SetNodeDataSize(sizeof(std::int32_t));

@@ -1,7 +1,10 @@
-#pragma once
 
+namespace kroshare {
 class TItem;
 class TItems;
+} // namespace kroshare
+#pragma once
+
 class TVirtualNode;
 class TVirtualStringTree;
 
@@ -11,7 +14,7 @@ class TVirtualStringTree;
 class TVirtualTreeSync {
 public:
     // Sets the tree's node data size to the key's 4 bytes.
-    TVirtualTreeSync(TVirtualStringTree &tree, TItems &items);
+    TVirtualTreeSync(TVirtualStringTree &tree, kroshare::TItems &items);
 
     // Appends a node for each record without one, in list order, then
     // deletes the nodes whose record the list no longer holds; the other
@@ -20,9 +23,9 @@ public:
     // The first top-level node holding the key, or nullptr.
     TVirtualNode *GetNodeByItemId(int key) const;
     // The record whose key the node holds, or nullptr.
-    TItem *GetTreeItem(const TVirtualNode &node) const;
+    kroshare::TItem *GetTreeItem(const TVirtualNode &node) const;
 
 private:
     TVirtualStringTree &FTree;
-    TItems &FItems;
+    kroshare::TItems &FItems;
 };

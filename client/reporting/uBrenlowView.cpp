@@ -12,6 +12,9 @@
 #include <QGroupBox>
 #include <QLabel>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 constexpr double OverviewDays = 90.0;

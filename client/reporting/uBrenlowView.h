@@ -11,7 +11,7 @@ class TBrenlowView : public TReportForm {
 public:
     explicit TBrenlowView(QWidget *parent = nullptr);
 
-    void SetReportItem(TReportItem &item) override;
+    void SetReportItem(model::TReportItem &item) override;
     // The chosen system is one of the picker's systems.
     bool GetCanRunReport() override;
 

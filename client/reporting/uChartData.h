@@ -18,6 +18,8 @@
     F(Boolean, IsAlarm)        \
     F(Boolean, IsWarning)
 
+using namespace kroshare;
+
 class TChartData : public TItem {
     KRO_ITEM(TChartData, TItem, TChartData_FIELDS)
 };

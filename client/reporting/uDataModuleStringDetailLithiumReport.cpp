@@ -12,6 +12,9 @@
 
 #include <QDateTime>
 
+using namespace kroshare;
+using namespace model;
+
 using namespace reports;
 
 namespace {

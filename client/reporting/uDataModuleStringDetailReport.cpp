@@ -13,6 +13,9 @@
 
 #include <QDateTime>
 
+using namespace kroshare;
+using namespace model;
+
 
 using namespace reports;
 

@@ -10,6 +10,9 @@
 #include <fstream>
 #include <sstream>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 using namespace lithiumtypes;

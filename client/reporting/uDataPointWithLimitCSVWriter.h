@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+namespace model {
 class TSupportedMeasurementType;
 class TSupportedMeasurementTypes;
+} // namespace model
+
+using namespace model;
 
 // Which limit columns a type has in a string state: the type's flags for
 // Idle (1), Float (2), Charge (3) and Discharge (4); none in any other state.

@@ -33,6 +33,9 @@
 #include <exception>
 #include <optional>
 
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 constexpr int OhmicValue = 5;

@@ -49,6 +49,10 @@
 #include <fstream>
 #include <limits>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 constexpr int StringCurrentDeviceType = 4;

@@ -8,15 +8,20 @@
 #include <string>
 #include <vector>
 
+namespace model {
+class TDeviceInput;
+class TDeviceInputDataDetails;
+class TDeviceInputDataHeader;
+} // namespace model
+
+using namespace model;
+
 class QCustomPlot;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
 class QTreeWidget;
 class TCvFloatSpinEdit;
-class TDeviceInput;
-class TDeviceInputDataHeader;
-class TDeviceInputDataDetails;
 
 // The times an operator may trim a discharge to: a start list from the
 // earliest sample and an end list up to the latest, each at most an hour

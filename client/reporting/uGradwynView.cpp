@@ -13,6 +13,9 @@
 #include <QGroupBox>
 #include <QLabel>
 
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 constexpr int MonoblockVoltageType = 1;

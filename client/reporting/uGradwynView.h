@@ -10,7 +10,7 @@ class TGradwynView : public TReportForm {
 public:
     explicit TGradwynView(QWidget *parent = nullptr);
 
-    void SetReportItem(TReportItem &item) override;
+    void SetReportItem(model::TReportItem &item) override;
     bool GetCanRunReport() override { return FMBString >= 0 && FMBNumber >= 0; }
     void SetSite(int id, const std::string &name) override;
 

@@ -14,6 +14,9 @@
 #include <memory>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+
 class QCPGraph;
 class TClientMonitorQueue;
 class TGraphDetailRefs;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace model;
+
 double LithiumTableDiff(const TDataPointWithLimitBroker &broker, const TIntegerList &keys, double &min, double &max)
 {
     min = std::numeric_limits<double>::quiet_NaN();

@@ -4,7 +4,11 @@
 
 #include <string>
 
+namespace model {
 class TDataPointWithLimitBroker;
+} // namespace model
+
+using namespace kroshare;
 
 // Small helpers for the readings of lithium strings, whose blocks are
 // grouped in modules of eight. Free functions without state: any thread, as
@@ -15,7 +19,7 @@ class TDataPointWithLimitBroker;
 // not-a-number. A first key without a reading: 0, min and max left
 // not-a-number. Keys without a reading and readings that are no measurement
 // (-1000000 or an error code below it) are skipped.
-double LithiumTableDiff(const TDataPointWithLimitBroker &broker, const TIntegerList &keys, double &min, double &max);
+double LithiumTableDiff(const model::TDataPointWithLimitBroker &broker, const TIntegerList &keys, double &min, double &max);
 
 // The text of a lithium reading as shown: empty for not-a-number and for an
 // invalid reading, otherwise the registry's text for the type.

@@ -10,6 +10,8 @@
 
 #include <array>
 
+using namespace model;
+
 namespace {
 
 using namespace lithiumtypes;

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace model {
 class TDataPointWithLimitBroker;
+} // namespace model
+
 class TReportTableDatas;
 
 // The module table of the lithium string-detail report: one row per block,
@@ -40,7 +43,7 @@ struct TLithiumModuleRows {
 // voltage (type 1) of blocks N to N + 7, each beside the temperature (type 7)
 // of the same block, or an empty cell when that block has none. Answers the
 // modules' rows in order; the table's row count is the sum of theirs.
-std::vector<TLithiumModuleRows> PopulateLithiumReportTable(const TDataPointWithLimitBroker &broker, int r3300ID,
+std::vector<TLithiumModuleRows> PopulateLithiumReportTable(const model::TDataPointWithLimitBroker &broker, int r3300ID,
                                                            int stringNumber, TReportTableDatas &cells);
 
 // Whether the row shows the "Off" background (every eighth row from the

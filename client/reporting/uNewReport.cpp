@@ -26,6 +26,9 @@
 #include <chrono>
 #include <thread>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 constexpr const char *Prompt = "Select a report by clicking on one of the buttons in the \"Report Type\" panel";

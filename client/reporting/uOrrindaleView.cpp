@@ -31,6 +31,9 @@
 #include <cmath>
 #include <vector>
 
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 constexpr int MonitorLimitsHeight = 90;

@@ -4,6 +4,8 @@
 #include "client/foundation/uStringDataRange.h"
 #include "client/reporting/uReportForm.h"
 
+using namespace kroshare;
+
 class QCheckBox;
 class QDateTimeEdit;
 class QLabel;
@@ -22,7 +24,7 @@ public:
 
     void SetSite(int id, const std::string &name) override;
     bool GetCanRunReport() override;
-    void SetReportItem(TReportItem &item) override;
+    void SetReportItem(model::TReportItem &item) override;
 
     // The numbers of the checked strings, in list order.
     const TIntegerList &ChosenStrings() const { return FChosenStrings; }

@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QGroupBox>
 
+using namespace model;
+
 TQuessaryView::TQuessaryView(QWidget *parent) : TReportForm(parent)
 {
     QGroupBox *system = AddGroup(QString());

@@ -10,7 +10,7 @@ class TQuessaryView : public TReportForm {
 public:
     explicit TQuessaryView(QWidget *parent = nullptr);
 
-    void SetReportItem(TReportItem &item) override;
+    void SetReportItem(model::TReportItem &item) override;
     bool GetCanRunReport() override { return FR3300ID > 0; }
 
     TCvVeltoDateSelect *dsRange;

@@ -2,6 +2,8 @@
 
 #include "KroShare/uKroDateTime.h"
 
+using namespace kroshare;
+
 class QCheckBox;
 class QDateTimeEdit;
 class QWidget;

@@ -24,6 +24,9 @@
 
 #include <charconv>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 constexpr int TitleHeight = 43;

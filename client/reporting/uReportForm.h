@@ -10,6 +10,12 @@
 #include <memory>
 #include <string>
 
+namespace model {
+class TReportItem;
+} // namespace model
+
+using namespace kroshare;
+
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -22,7 +28,6 @@ class TCvSearchButton;
 class TCvSiteComboBox;
 class TControlStateKeeper;
 class TCvVeltoDateSelect;
-class TReportItem;
 
 // A parameter text longer than a report item holds.
 KRO_DECLARE_EXCEPTION(EReportParametersTooLong, Exception);
@@ -47,7 +52,7 @@ public:
     ~TReportForm() override;
 
     // Fills the item for a request; the base remembers it.
-    virtual void SetReportItem(TReportItem &item);
+    virtual void SetReportItem(model::TReportItem &item);
     // Whether the view's choices allow a request.
     virtual bool GetCanRunReport();
     // Applies a chosen system: its number and name ("All" for -2).
@@ -105,13 +110,13 @@ protected:
     int TemperatureType() const;
     // Fills what every request carries; the parameters refused when longer
     // than an item holds, as a cut text would mislead the report program.
-    void FillItem(TReportItem &item, int reportType, TDateTime start, TDateTime end, const std::string &parameters,
+    void FillItem(model::TReportItem &item, int reportType, TDateTime start, TDateTime end, const std::string &parameters,
                   const std::string &fileName);
 
     int FR3300ID = -1;
     std::string FSiteName;
     // Not owned: the item of the request being filled; stale after it.
-    TReportItem *FReportItem = nullptr;
+    model::TReportItem *FReportItem = nullptr;
     std::unique_ptr<TControlStateKeeper> FControlStateKeeper;
     std::string FMessageToUser;
     std::string FNote;

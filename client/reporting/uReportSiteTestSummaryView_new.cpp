@@ -11,6 +11,9 @@
 #include <QGroupBox>
 #include <QLabel>
 
+using namespace kroshare;
+using namespace model;
+
 TReportSiteTestSummaryView::TReportSiteTestSummaryView(QWidget *parent) : TReportForm(parent)
 {
     QGroupBox *data = AddGroup(QStringLiteral("Data"));

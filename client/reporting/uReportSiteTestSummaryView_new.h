@@ -11,7 +11,7 @@ class TReportSiteTestSummaryView : public TReportForm {
 public:
     explicit TReportSiteTestSummaryView(QWidget *parent = nullptr);
 
-    void SetReportItem(TReportItem &item) override;
+    void SetReportItem(model::TReportItem &item) override;
     bool GetCanRunReport() override { return true; }
 
     QDateTimeEdit *dtFrom;

@@ -21,6 +21,8 @@
     F(Integer, ColumnType)            \
     F(Integer, Alignment)
 
+using namespace kroshare;
+
 class TReportTableColumn : public TItem {
     KRO_ITEM(TReportTableColumn, TItem, TReportTableColumn_FIELDS)
 };

@@ -19,6 +19,8 @@
     F(Integer, HighlightColor)      \
     F(String<64>, SubValue)
 
+using namespace kroshare;
+
 class TReportTableData : public TItem {
     KRO_ITEM(TReportTableData, TItem, TReportTableData_FIELDS)
 };

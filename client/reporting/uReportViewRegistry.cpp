@@ -14,6 +14,8 @@
 
 #include <map>
 
+using namespace model;
+
 namespace {
 
 std::map<int, TReportViewFactory> &Factories()

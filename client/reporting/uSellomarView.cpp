@@ -6,6 +6,8 @@
 
 #include <QGroupBox>
 
+using namespace model;
+
 TSellomarView::TSellomarView(QWidget *parent) : TReportForm(parent)
 {
     SetTitle("System Log");

@@ -10,7 +10,7 @@ class TSellomarView : public TReportForm {
 public:
     explicit TSellomarView(QWidget *parent = nullptr);
 
-    void SetReportItem(TReportItem &item) override;
+    void SetReportItem(model::TReportItem &item) override;
     bool GetCanRunReport() override { return FSellomarID > 0; }
 
     TCvVeltoDateSelect *dsRange;

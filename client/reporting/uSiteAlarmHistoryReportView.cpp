@@ -14,6 +14,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+using namespace model;
+
 namespace {
 
 constexpr int MonitorTypeR3300 = 1;

@@ -13,7 +13,7 @@ class TSiteAlarmHistoryReportView : public TReportForm {
 public:
     explicit TSiteAlarmHistoryReportView(QWidget *parent = nullptr);
 
-    void SetReportItem(TReportItem &item) override;
+    void SetReportItem(model::TReportItem &item) override;
     // The system is one of the picker's.
     bool GetCanRunReport() override;
     // 1 monitor time (also when no choice is checked), 2 UTC, 0 received.

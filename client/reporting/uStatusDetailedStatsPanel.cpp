@@ -6,6 +6,8 @@
 #include <QGroupBox>
 #include <QLabel>
 
+using namespace model;
+
 namespace {
 
 constexpr int LabelHeight = 22;

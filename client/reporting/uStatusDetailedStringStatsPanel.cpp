@@ -6,6 +6,8 @@
 #include <QFrame>
 #include <QLabel>
 
+using namespace model;
+
 namespace {
 
 constexpr int LabelTop = 7;

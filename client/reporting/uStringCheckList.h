@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace kroshare;
+
 class QListWidget;
 
 // The check list of strings the string history and ohmic value views share:

@@ -16,6 +16,9 @@
 
 #include <algorithm>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 constexpr int MinimumChartHeight = 180;

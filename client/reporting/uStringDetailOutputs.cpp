@@ -27,6 +27,11 @@
 #include <memory>
 #include <system_error>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 namespace {
 
 constexpr int R3300Model = 1;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+using namespace kroshare;
+
 class QWidget;
 class TStringDetailReportModule;
 struct TStringDetailState;

@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+using namespace model;
+
 namespace {
 
 // String value panels run top to bottom, four to a column.

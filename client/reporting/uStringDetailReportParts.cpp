@@ -22,6 +22,8 @@
 #include <sstream>
 #include <vector>
 
+using namespace model;
+
 using namespace reports;
 
 namespace {

@@ -13,6 +13,9 @@
 #include <memory>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+
 class QCustomPlot;
 class QWidget;
 class TReportBuilderColumnTableHelper;

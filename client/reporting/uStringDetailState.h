@@ -11,6 +11,9 @@
 #include <optional>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+
 // The detailed string status window and the graph-by-day view show one
 // string's readings the same way; what differs between them is gathered
 // here, so that the shared panels, charts, table and outputs take it as a

@@ -11,6 +11,9 @@
 #include <exception>
 #include <vector>
 
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 using namespace lithiumtypes;

@@ -13,7 +13,12 @@
 #include <utility>
 #include <vector>
 
+namespace protocol {
 class TCvServerModule;
+} // namespace protocol
+
+using namespace kroshare;
+
 struct TStringDetailState;
 
 // One row of the readings table. Lead-acid: a top-level row per block.
@@ -76,8 +81,8 @@ public:
     void SetupLithiumTableColumns();
     // The rows of the state's string, from the server's strings and block
     // ranges.
-    void SetupTableRows(TCvServerModule &server);
-    void SetupLithiumTableRows(TCvServerModule &server);
+    void SetupTableRows(protocol::TCvServerModule &server);
+    void SetupLithiumTableRows(protocol::TCvServerModule &server);
     // The same from an answer already at hand: the string numbers and, per
     // string in the same order, its first and its last block.
     void SetupTableRows(const TIntegerList &stringNumbers, const TIntegerList &blockRanges);

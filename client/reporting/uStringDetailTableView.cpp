@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QPainter>
 
+using namespace protocol;
+
 void TStringDetailTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                        const QModelIndex &index) const
 {

@@ -7,7 +7,10 @@
 
 #include <optional>
 
+namespace protocol {
 class TCvServerModule;
+} // namespace protocol
+
 struct TStringDetailState;
 
 // Paints a readings cell: its fill colour (the model's CellFillRole) over
@@ -34,9 +37,9 @@ public:
     explicit TStringDetailTable(TStringDetailState &state, QWidget *parent = nullptr);
 
     void SetupTableColumns();
-    void SetupTableRows(TCvServerModule &server);
+    void SetupTableRows(protocol::TCvServerModule &server);
     void SetupLithiumTableColumns();
-    void SetupLithiumTableRows(TCvServerModule &server);
+    void SetupLithiumTableRows(protocol::TCvServerModule &server);
     void Clear();
     // New readings arrived.
     void ReadingsChanged();

@@ -32,6 +32,10 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace fs = std::filesystem;
 using platform::TMsgDlgButtons;
 using platform::TMsgDlgType;

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 class QAction;
 class TClientReportInfo;
 class TReportInfo;

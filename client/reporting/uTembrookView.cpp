@@ -26,6 +26,10 @@
 #include <algorithm>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 constexpr int PastMonth = 1;

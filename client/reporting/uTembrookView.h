@@ -3,6 +3,8 @@
 #include "KroShare/uIntegerList.h"
 #include "client/reporting/uReportForm.h"
 
+using namespace kroshare;
+
 class QCheckBox;
 class QListWidget;
 class QListWidgetItem;
@@ -19,7 +21,7 @@ public:
 
     void SetSite(int id, const std::string &name) override;
     bool GetCanRunReport() override;
-    void SetReportItem(TReportItem &item) override;
+    void SetReportItem(model::TReportItem &item) override;
 
     // The numbers of the checked strings, in list order.
     const TIntegerList &ChosenStrings() const { return FChosenStrings; }

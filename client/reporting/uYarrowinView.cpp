@@ -21,6 +21,9 @@
 #include <algorithm>
 #include <vector>
 
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 constexpr const char *ReadingTypeNames[] = {"String Voltage", "String Current", "Ambient Temp",

@@ -3,6 +3,8 @@
 #include "KroShare/uIntegerList.h"
 #include "client/reporting/uReportForm.h"
 
+using namespace kroshare;
+
 class QListWidget;
 
 // The request view of the out-of-tolerance readings of chosen reading types
@@ -12,7 +14,7 @@ class TYarrowinView : public TReportForm {
 public:
     explicit TYarrowinView(QWidget *parent = nullptr);
 
-    void SetReportItem(TReportItem &item) override;
+    void SetReportItem(model::TReportItem &item) override;
     bool GetCanRunReport() override;
     void SetSite(int id, const std::string &name) override;
 

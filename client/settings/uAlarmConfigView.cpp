@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <array>
 
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 // The types that report a failed notification ("EMail Failure", "SMS

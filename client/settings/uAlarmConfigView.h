@@ -3,6 +3,8 @@
 #include "client/foundation/uBaseVeltoForm.h"
 #include "model/events/uCvEventType.h"
 
+using namespace model;
+
 class QAction;
 class QGroupBox;
 class QListWidget;

@@ -28,6 +28,9 @@
 
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 constexpr int ToolbarGap = 219;

@@ -6,11 +6,18 @@
 #include <memory>
 #include <vector>
 
+namespace model {
+class TBatteryType;
+} // namespace model
+
+namespace kroshare {
+class TItem;
+} // namespace kroshare
+
 class QGroupBox;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
-class TBatteryType;
 class TBatteryWarning;
 class TClientBatteryTypeList;
 class TCvAddButton;
@@ -20,7 +27,6 @@ class TCvEditButton;
 class TCvSaveButton;
 class TEditItem;
 class TGridItemsPanel;
-class TItem;
 
 // "Battery Types": the catalogue of battery models, edited through the grid
 // panel's five actions, all behind the battery-types right. Besides the
@@ -71,8 +77,8 @@ public:
 
 private:
     void SetTablesEnabled(bool enabled);
-    void ShowCapacityTable(const TBatteryType &type);
-    void ShowLifeTimeTable(const TBatteryType &type);
+    void ShowCapacityTable(const model::TBatteryType &type);
+    void ShowLifeTimeTable(const model::TBatteryType &type);
     void FillCapacityTable();
     void FillLifeTimeTable();
     // The grid panel's before-save: the parameter check, then both tables

@@ -7,6 +7,9 @@
 
 #include <memory>
 
+using namespace kroshare;
+using namespace protocol;
+
 TClientAccessLevelList::TClientAccessLevelList() : TManagedItems(std::make_unique<TAccessLevels>())
 {
     Items().SetSortFields("Name");

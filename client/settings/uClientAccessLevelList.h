@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+using namespace model;
+
 // The access levels, sorted by name, over the server's security calls and
 // its "MLEVENT_ACCESSLVLSUPDATE" and "MLEVENT_ACCESSLVLSDELETE" messages.
 // Window thread only, as every managed list.

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+using namespace protocol;
+
 TClientAllVeltoActionSettingsList::TClientAllVeltoActionSettingsList()
     : TManagedItems(std::make_unique<TVeltoActionSettings>())
 {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+using namespace model;
+
 // The permissions of every access level, over the server's security calls
 // and its "MLEVENT_VELTOACTIONSETTINGUPDATE" messages: the server announces
 // each permission it creates for a new level. Permissions are never

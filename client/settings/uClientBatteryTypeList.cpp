@@ -7,6 +7,9 @@
 
 #include <memory>
 
+using namespace kroshare;
+using namespace protocol;
+
 TClientBatteryTypeList::TClientBatteryTypeList() : TManagedItems(std::make_unique<TBatteryTypes>())
 {
     Items().SetSortFields("Manufacturer,Model");

@@ -5,6 +5,8 @@
 
 #include <string>
 
+using namespace model;
+
 // The battery types of the catalogue, sorted by manufacturer and model, over
 // the server's battery-type calls and its "MLEVENT_BATTERYTYPEUPDATED" and
 // "MLEVENT_BATTERYTYPEDELETED" messages. A new type starts with the usual

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+using namespace protocol;
+
 TClientVeltoActionList::TClientVeltoActionList() : TManagedItems(std::make_unique<TVeltoActions>()) {}
 
 void TClientVeltoActionList::SaveItem(int key)

@@ -5,6 +5,8 @@
 
 #include <string>
 
+using namespace model;
+
 // The catalogue of guarded client actions. The server creates the actions
 // itself, so the list follows no message, loads no single record, deletes
 // nothing and hands out no keys. Window thread only, as every managed list.

@@ -5,6 +5,8 @@
 
 #include <string>
 
+using namespace kroshare;
+
 class QLabel;
 class QPushButton;
 

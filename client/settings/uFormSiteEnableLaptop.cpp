@@ -18,6 +18,10 @@
 
 #include <cstdio>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 constexpr int TickMs = 100;

@@ -9,11 +9,14 @@
 #include <memory>
 #include <string>
 
+namespace model {
+class TConnectionInfo;
+class TCvR3300;
+} // namespace model
+
 class QLabel;
 class QPushButton;
 class TClientMonitorQueue;
-class TConnectionInfo;
-class TCvR3300;
 
 enum TFormSiteEnableLaptopResult : int {
     LAPTOP_ENABLE_CONNECTION_PROCESSING = 0,
@@ -37,7 +40,7 @@ enum TSiteConfigCheckConnectionJobResult : int {
 class TSiteConfigCheckConnectionJob : public TRPCJob {
 public:
     // Keeps copies of both records; either may be null.
-    TSiteConfigCheckConnectionJob(void *owner, const TConnectionInfo *connectionInfo, const TCvR3300 *r3300);
+    TSiteConfigCheckConnectionJob(void *owner, const model::TConnectionInfo *connectionInfo, const model::TCvR3300 *r3300);
     ~TSiteConfigCheckConnectionJob() override;
 
     void Execute() override;
@@ -49,8 +52,8 @@ public:
     const std::string &NewHost() const { return FNewHost; }
 
 private:
-    std::unique_ptr<TConnectionInfo> FConnectionInfo;
-    std::unique_ptr<TCvR3300> FR3300;
+    std::unique_ptr<model::TConnectionInfo> FConnectionInfo;
+    std::unique_ptr<model::TCvR3300> FR3300;
     TSiteConfigCheckConnectionJobResult FJobResult = SITE_CHECK_CONNECTION_PROCESSING;
     std::string FOldHost;
     std::string FNewHost;
@@ -65,8 +68,8 @@ private:
 // Window thread only.
 class TFormSiteEnableLaptop : public QDialog {
 public:
-    TFormSiteEnableLaptop(QWidget *owner, TClientMonitorQueue &queue, const TConnectionInfo &connectionInfo,
-                          const TCvR3300 &r3300);
+    TFormSiteEnableLaptop(QWidget *owner, TClientMonitorQueue &queue, const model::TConnectionInfo &connectionInfo,
+                          const model::TCvR3300 &r3300);
     ~TFormSiteEnableLaptop() override;
 
     TFormSiteEnableLaptopResult TestResult() const { return FTestResult; }
@@ -85,8 +88,8 @@ private:
     void CheckDone(TJob &job);
 
     TClientMonitorQueue &FQueue;
-    std::unique_ptr<TConnectionInfo> FConnectionInfo;
-    std::unique_ptr<TCvR3300> FR3300;
+    std::unique_ptr<model::TConnectionInfo> FConnectionInfo;
+    std::unique_ptr<model::TCvR3300> FR3300;
     std::chrono::system_clock::time_point FStart;
     TFormSiteEnableLaptopResult FTestResult = LAPTOP_ENABLE_CONNECTION_PROCESSING;
     std::string FOldHost;

@@ -34,6 +34,9 @@
 #include <algorithm>
 #include <filesystem>
 
+using namespace kroshare;
+using namespace protocol;
+
 namespace {
 
 constexpr const char *LogoName = "CompanyLogo";

@@ -32,6 +32,10 @@
 #include <cstdio>
 #include <limits>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 constexpr const char *TestMessageName = "MLEVENT_TESTLOCALMESSAGE";

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+using namespace protocol;
+
 namespace {
 
 void ShowMessage(const std::string &text)

@@ -21,6 +21,9 @@
 #include <exception>
 #include <utility>
 
+using namespace kroshare;
+using namespace protocol;
+
 namespace {
 
 // The group's heights with the date-range panel shown and hidden.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;

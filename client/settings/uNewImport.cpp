@@ -38,6 +38,11 @@
 #include <string>
 #include <utility>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace importexport;
+
 namespace {
 
 // The device level of a monoblock input.

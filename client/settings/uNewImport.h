@@ -11,15 +11,23 @@
 #include <string>
 #include <vector>
 
+namespace model {
+class TCvR3300;
+class TDeviceInputs;
+} // namespace model
+
+namespace importexport {
+class TSiteConfigurationDetails;
+} // namespace importexport
+
+using namespace kroshare;
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
-class TCvR3300;
 class TCvR3300Combobox;
-class TDeviceInputs;
-class TSiteConfigurationDetails;
 class TVirtualNode;
 class TVirtualStringTree;
 
@@ -43,7 +51,7 @@ using TItemTypesList = std::map<std::string, std::unique_ptr<TItemTypes>>;
 
 // The item types of the inputs, added to `types`: a monoblock input (level
 // 3) counts for its block, every other input for its string.
-void BuildTypes(const TDeviceInputs &inputs, TItemTypesList &types);
+void BuildTypes(const model::TDeviceInputs &inputs, TItemTypesList &types);
 // Whether both are present and hold the same device types in any order.
 bool CompareDeviceTypes(const TItemTypes *a, const TItemTypes *b);
 
@@ -80,7 +88,7 @@ public:
     // Loads the picker's system from the server and rebuilds the tree.
     void ShowConfigurations();
     // Rebuilds the tree from the stored and the file's inputs.
-    void BuildTree(const TDeviceInputs &local, const TDeviceInputs &import);
+    void BuildTree(const model::TDeviceInputs &local, const model::TDeviceInputs &import);
     // Refuses, with a message, a file whose name waits in the server's
     // import folder; else hands the import over and closes with OK.
     void btnImportClick();
@@ -121,9 +129,9 @@ private:
 
     std::string FFileName;
     // The opened file's system record and device inputs.
-    std::unique_ptr<TSiteConfigurationDetails> FImport;
-    std::unique_ptr<TCvR3300> FLocalR3300;
-    std::unique_ptr<TDeviceInputs> FLocalInputs;
+    std::unique_ptr<importexport::TSiteConfigurationDetails> FImport;
+    std::unique_ptr<model::TCvR3300> FLocalR3300;
+    std::unique_ptr<model::TDeviceInputs> FLocalInputs;
     TItemTypesList FImportTypes;
     TItemTypesList FLocalTypes;
     std::vector<TConfigurationNode> FNodes;

@@ -14,6 +14,9 @@
 #include <exception>
 #include <system_error>
 
+using namespace kroshare;
+using namespace model;
+
 namespace fs = std::filesystem;
 
 namespace {

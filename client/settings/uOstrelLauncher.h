@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+namespace model {
 class TConnectionInfo;
+} // namespace model
 
 // The controller configuration program: its file name, the lowest version
 // the client starts, and the development build folder looked in last.
@@ -43,7 +45,7 @@ struct TOstrelCommand {
 // or serial), without the program: joined with blanks it is the command
 // line the program expects ("-l Velto -mba 247 -ct 1 -ip ..."), "-admin"
 // first with Debug. Double quotes are dropped from every argument.
-std::vector<std::string> OstrelArguments(const TConnectionInfo &connection, const TOstrelCommand &command);
+std::vector<std::string> OstrelArguments(const model::TConnectionInfo &connection, const TOstrelCommand &command);
 
 // Finds the configuration program and runs copies of it, one per system at
 // most as the caller keeps it, each a child process in a process group of

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 class QAbstractButton;
 class QStackedWidget;
 class QWidget;

@@ -25,6 +25,9 @@
 #include <array>
 #include <utility>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 constexpr int ImportScreen = 8;

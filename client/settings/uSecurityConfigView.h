@@ -8,6 +8,12 @@
 #include <string>
 #include <vector>
 
+namespace kroshare {
+class TItem;
+} // namespace kroshare
+
+using namespace kroshare;
+
 class QComboBox;
 class QToolButton;
 class QTreeWidget;
@@ -17,7 +23,6 @@ class TClientAllVeltoActionSettingsList;
 class TClientVeltoActionList;
 class TEditItem;
 class TGridItemsPanel;
-class TItem;
 
 // The caption of a client screen (an action's Section) in the "Screen"
 // column; empty for a number without one.

@@ -30,6 +30,10 @@
 #include <exception>
 #include <utility>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 using platform::TModalResult;

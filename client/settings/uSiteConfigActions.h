@@ -8,17 +8,20 @@
 #include <memory>
 #include <string>
 
-class QWidget;
-class TClientMonitorQueue;
+namespace model {
 class TConnectionInfo;
 class TConnectionInfoes;
 class TCvR3300;
+} // namespace model
+
+class QWidget;
+class TClientMonitorQueue;
 
 // The system the Systems view has selected and its connection record in the
 // view's working list; either may be null.
 struct TSiteConfigSelection {
-    TCvR3300 *System = nullptr;
-    TConnectionInfo *Connection = nullptr;
+    model::TCvR3300 *System = nullptr;
+    model::TConnectionInfo *Connection = nullptr;
 };
 
 // What the Systems view hands its actions. Borrowed objects and what the
@@ -33,7 +36,7 @@ struct TSiteConfigActionsContext {
     // The selection at the moment of asking.
     std::function<TSiteConfigSelection()> Selected;
     // The view's working connection list, for Disable All and Enable All.
-    std::function<TConnectionInfoes &()> Connections;
+    std::function<model::TConnectionInfoes &()> Connections;
     // The name chosen in the view's time-zone list, empty when none.
     std::function<std::string()> TimeZone;
     // Repaints the view between steps and after an action ends (its action
@@ -73,7 +76,7 @@ public:
 
     // Laptop edition: whether the operator lets the system be disabled
     // (queued downloads, discharge memories, limits being synchronised).
-    bool CanDisableSite(const TCvR3300 &system);
+    bool CanDisableSite(const model::TCvR3300 &system);
     // Queues the download of the system's limits on every string.
     void StartDownloadLimits(int r3300Id);
 
@@ -106,8 +109,8 @@ private:
     void EnableNormal();
     void CheckSiteNameTry();
     void CheckSiteNameAnswer(bool answer);
-    void EnableLaptop(TConnectionInfo &copy);
-    void FinishEnabling(const TConnectionInfo &copy);
+    void EnableLaptop(model::TConnectionInfo &copy);
+    void FinishEnabling(const model::TConnectionInfo &copy);
     void FailEnabling(const std::string &message);
     void EndEnabling();
 

@@ -58,6 +58,10 @@
 #include <cstdio>
 #include <fstream>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 constexpr int R3300Type = 1;

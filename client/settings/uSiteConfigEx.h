@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 class QCheckBox;
 class QComboBox;
 class QDateEdit;

@@ -30,6 +30,10 @@
 
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 constexpr int EntryBoxHeight = 334;

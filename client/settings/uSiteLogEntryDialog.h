@@ -8,6 +8,12 @@
 
 #include <memory>
 
+namespace model {
+class TSiteLog;
+} // namespace model
+
+using namespace model;
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -18,7 +24,6 @@ class QRadioButton;
 class QStackedWidget;
 class TCvR3300Combobox;
 class TDateEdit;
-class TSiteLog;
 
 // "Log Entry": records one entry of a system's site log (a general comment,
 // a monoblock or a string replacement) and saves it with RPC_SAVE_SITE_LOG

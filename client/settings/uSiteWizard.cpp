@@ -44,6 +44,10 @@
 #include <fstream>
 #include <sstream>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 constexpr int TestPollMs = 1000;

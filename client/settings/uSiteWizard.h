@@ -15,6 +15,14 @@
 #include <optional>
 #include <string>
 
+namespace model {
+class TConnectionInfo;
+class TR3300AndConnection;
+} // namespace model
+
+using namespace model;
+using namespace protocol;
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -27,10 +35,8 @@ class QSpinBox;
 class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TConnectionInfo;
 class TCvFloatSpinEdit;
 class TDateEdit;
-class TR3300AndConnection;
 
 // The status text and progress of an add still processing in the state;
 // none for a state that changes nothing.

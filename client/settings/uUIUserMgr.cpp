@@ -7,6 +7,10 @@
 
 #include <memory>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 std::unique_ptr<TUIUserMgr> &Instance()

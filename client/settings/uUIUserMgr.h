@@ -4,7 +4,9 @@
 
 #include <string>
 
+namespace model {
 class TCvUser;
+} // namespace model
 
 // The Users view's copy of the user accounts: the client's user list, but a
 // load merges the server's users into what is held (a user the server no
@@ -29,11 +31,11 @@ public:
 
     void SetCurrentUserID(int key) { FCurrentUserID = key; }
     // None when the list lacks the logged-in user.
-    TCvUser *GetCurrentUser() const { return GetITemByPKey(FCurrentUserID); }
+    model::TCvUser *GetCurrentUser() const { return GetITemByPKey(FCurrentUserID); }
 
     // Stores the new plain password of the user's password record on the
     // server; raises what the server answers.
-    static void SetPassword(const TCvUser &user, const std::string &password);
+    static void SetPassword(const model::TCvUser &user, const std::string &password);
 
 private:
     bool FLoaded = false;

@@ -24,6 +24,9 @@
 #include <exception>
 #include <string>
 
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 // A colour setting is $00BBGGRR.

@@ -3,11 +3,14 @@
 #include "client/foundation/uBaseVeltoForm.h"
 #include "client/settings/uClientAccessLevelList.h"
 
+namespace model {
+class TCvUser;
+} // namespace model
+
 class QGroupBox;
 class QLabel;
 class QToolButton;
 class TCheckBoxItem;
-class TCvUser;
 class TEditItem;
 class TGridItemsPanel;
 class TItemsComboBoxItem;
@@ -33,7 +36,7 @@ public:
     const TClientAccessLevelList &AccessLevels() const { return FAccessLevels; }
     TGridItemsPanel &GridItems() const { return *FGridItems; }
     // The selected user, or nullptr.
-    TCvUser *SelectedUser() const;
+    model::TCvUser *SelectedUser() const;
 
     // What the "Change Password" button does: the dialog for the selected
     // user, then the new password to the server; a refusal is shown.
@@ -64,7 +67,7 @@ private:
     void SetGlobalUserMode();
     bool CheckIsCurrentUserAdminLevel() const;
     // Whether the operator may change the user's password at all.
-    bool MayChangePasswordOf(const TCvUser &user) const;
+    bool MayChangePasswordOf(const model::TCvUser &user) const;
     void CheckEmailConfiguration();
 
     TGridItemsPanel *FGridItems;

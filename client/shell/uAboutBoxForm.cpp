@@ -13,6 +13,9 @@
 
 #include <exception>
 
+using namespace kroshare;
+using namespace protocol;
+
 namespace {
 
 const QString Unknown = QStringLiteral("Unknown");

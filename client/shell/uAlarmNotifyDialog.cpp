@@ -15,6 +15,9 @@
 #include <exception>
 #include <string>
 
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 enum TUserColumn { UserNameColumn, PhoneColumn, SMSColumn, EmailColumn };

@@ -4,9 +4,12 @@
 
 #include <QString>
 
+namespace model {
+class TCvEvent;
+} // namespace model
+
 class QPushButton;
 class QTreeWidget;
-class TCvEvent;
 
 // "Notify": the client's users with their phone, SMS number and e-mail
 // address, from which the operator has the server mail or text the given
@@ -18,7 +21,7 @@ class TAlarmNotifyDialog : public TVeltoDialog {
 public:
     explicit TAlarmNotifyDialog(QWidget *owner = nullptr);
 
-    void SetEvent(const TCvEvent *event) { FEvent = event; }
+    void SetEvent(const model::TCvEvent *event) { FEvent = event; }
 
     // What the buttons run; nothing without a selected user.
     void EmailClick();
@@ -34,7 +37,7 @@ private:
     // The selected row's user name and the column's text; false without one.
     bool SelectedUser(int column, QString &userName, QString &value) const;
 
-    const TCvEvent *FEvent = nullptr;
+    const model::TCvEvent *FEvent = nullptr;
     QTreeWidget *VSTUsers;
     QPushButton *btnEmail;
     QPushButton *btnSMS;

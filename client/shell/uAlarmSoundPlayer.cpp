@@ -5,6 +5,8 @@
 #include <QSoundEffect>
 #include <QUrl>
 
+using namespace kroshare;
+
 namespace {
 
 class TQtAlarmSoundPlayer final : public IAlarmSoundPlayer {

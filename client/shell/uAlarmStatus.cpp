@@ -36,6 +36,10 @@
 #include <cstdint>
 #include <optional>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 constexpr int ColourColumnWidth = 18;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+using namespace model;
+
 class QFrame;
 class QGroupBox;
 class QLabel;

@@ -3,6 +3,9 @@
 #include "KroShare/uKroExceptions.h"
 #include "protocol/uCvServerModule.h"
 
+using namespace kroshare;
+using namespace protocol;
+
 void TAlarmStatusJob::Execute()
 {
     if (!Connection())

@@ -48,6 +48,10 @@
 #include <filesystem>
 #include <fstream>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 const QStringList ColumnHeadings = {"", "Received Time", "Monitor Time", "System", "Location", "Description", "Value"};

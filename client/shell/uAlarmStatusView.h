@@ -15,6 +15,19 @@
 #include <string>
 #include <vector>
 
+namespace model {
+class TCvEvent;
+class TR3300AlarmDefinitions;
+class TR3302AlarmDefinitions;
+class TVeltoAlarmDefinitions;
+} // namespace model
+
+namespace kroshare {
+class TIntegerList;
+} // namespace kroshare
+
+using namespace kroshare;
+
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -27,15 +40,10 @@ class QRect;
 class QTabWidget;
 class QToolButton;
 class QWidget;
-class TCvEvent;
 class TCvR3300Combobox;
 class TCvVeltoDateSelect;
 class TEventsQuery;
-class TIntegerList;
-class TR3300AlarmDefinitions;
-class TR3302AlarmDefinitions;
 class TSecureAction;
-class TVeltoAlarmDefinitions;
 class TVirtualNode;
 class TVirtualStringTree;
 
@@ -69,10 +77,10 @@ struct TAlarmEventSystem {
 };
 
 // The texts of the lists' Location, Description and Value columns.
-std::string DescribeLocation(const TCvEvent &event, const TVeltoAlarmDefinitions &alarmTypes,
+std::string DescribeLocation(const model::TCvEvent &event, const model::TVeltoAlarmDefinitions &alarmTypes,
                              const TAlarmEventSystem &system);
-std::string DescribeAlarm(const TCvEvent &event, const TVeltoAlarmDefinitions &alarmTypes,
-                          const TR3300AlarmDefinitions &r3300, const TR3302AlarmDefinitions &r3302);
+std::string DescribeAlarm(const model::TCvEvent &event, const model::TVeltoAlarmDefinitions &alarmTypes,
+                          const model::TR3300AlarmDefinitions &r3300, const model::TR3302AlarmDefinitions &r3302);
 // The short date and the long time; the date alone at exactly midnight.
 std::string AlarmListTime(TDateTime value);
 // -1000000 is no limit: both limits "%.2f - %.2f", one alone, none empty.
@@ -103,9 +111,9 @@ public:
     ~TAlarmStatusView() override;
 
     // ---- the texts, by the view's tables and the controller cache ----
-    std::string DescribeLocation(const TCvEvent &event) const;
-    std::string DescribeAlarm(const TCvEvent &event) const;
-    TTreeData PopulateTreeData(const TCvEvent &event) const;
+    std::string DescribeLocation(const model::TCvEvent &event) const;
+    std::string DescribeAlarm(const model::TCvEvent &event) const;
+    TTreeData PopulateTreeData(const model::TCvEvent &event) const;
 
     // ---- Active ----
     TVirtualStringTree &Alarms() const { return *VSTAlarms; }
@@ -119,7 +127,7 @@ public:
     bool EventVisible(const TTreeData &row) const;
     void FilterActiveNodes();
     // The copy of the selected alarm; nullptr without one.
-    const TCvEvent *SelectedEvent() const { return FSelectedEvent.get(); }
+    const model::TCvEvent *SelectedEvent() const { return FSelectedEvent.get(); }
     void SelectAlarm(TVirtualNode *node);
     void AlarmsHeaderClick(int column);
     int AlarmStatusSortColumn() const { return FAlarmStatusSortColumn; }
@@ -209,16 +217,16 @@ private:
     void QueryTimerTick();
     void SyncHistoryTreeWithItems();
 
-    std::unique_ptr<TVeltoAlarmDefinitions> FAlarmDefinitions;
-    std::unique_ptr<TR3300AlarmDefinitions> FR3300AlarmDefinitions;
-    std::unique_ptr<TR3302AlarmDefinitions> FR3302AlarmDefinitions;
+    std::unique_ptr<model::TVeltoAlarmDefinitions> FAlarmDefinitions;
+    std::unique_ptr<model::TR3300AlarmDefinitions> FR3300AlarmDefinitions;
+    std::unique_ptr<model::TR3302AlarmDefinitions> FR3302AlarmDefinitions;
     std::unique_ptr<TEventsQuery> FEventsQuery;
     int FAlarmStatusSortColumn = ColReceivedTime;
     Qt::SortOrder FAlarmStatusSortDirection = Qt::DescendingOrder;
     Qt::SortOrder FHistorySortDirection = Qt::DescendingOrder;
     bool FHistoryIsUpdating = false;
     int FEventsLoadedCounter = 0;
-    std::unique_ptr<TCvEvent> FSelectedEvent;
+    std::unique_ptr<model::TCvEvent> FSelectedEvent;
     // The rows' data by event key, one map per list.
     std::map<int, TTreeData> FActiveRows;
     std::map<int, TTreeData> FHistoryRows;

@@ -15,6 +15,9 @@
 #include <cstdint>
 #include <limits>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 using json = nlohmann::json;

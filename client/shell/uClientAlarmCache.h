@@ -13,6 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 // The bus messages of the alarm cache, each carrying comma-delimited event
 // keys, published in this order after a document was applied to its end.
 inline constexpr const char *ClientAlarmsRaisedMessage = "CLEVENT_CLIENT_ALARMS_RAISED";

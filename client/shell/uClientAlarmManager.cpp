@@ -3,6 +3,8 @@
 #include "KroShare/uKroStrings.h"
 #include "client/foundation/uCvRemoteProcClient.h"
 
+using namespace kroshare;
+
 namespace {
 
 constexpr const char *PushClientInitMessage = "MLEVENT_PUSH_CLIENT_INIT";

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+using namespace kroshare;
+
 // The client's copy of the alarms active on the server, filled only by the
 // documents the server's alarm manager pushes as "MLEVENT_PUSH_CLIENT_INIT".
 // The main window creates it after login and closes it at log-out.

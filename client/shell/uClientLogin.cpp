@@ -41,6 +41,10 @@
 #include <system_error>
 #include <utility>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+using namespace kroshare;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -5,6 +5,9 @@
 
 #include <string>
 
+using namespace kroshare;
+using namespace importexport;
+
 KRO_DECLARE_EXCEPTION(EClientSecrets, Exception);
 
 // The secrets every client of an installation shares, kept per user and

@@ -44,6 +44,10 @@
 #include <filesystem>
 #include <set>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 constexpr int HeaderCount = 17;

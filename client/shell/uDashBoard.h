@@ -16,6 +16,12 @@
 #include <utility>
 #include <vector>
 
+namespace model {
+class TCvR3300;
+} // namespace model
+
+using namespace kroshare;
+
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -23,7 +29,6 @@ class QPlainTextEdit;
 class QScrollArea;
 class QToolButton;
 class TClientMonitorQueue;
-class TCvR3300;
 class TDashboardHeaderPanel;
 class TJob;
 class TSecureAction;
@@ -146,7 +151,7 @@ private:
     void WriteDebugLines();
     void UpdateThermalRunaway();
 
-    void AddSite(const TCvR3300 &r3300);
+    void AddSite(const model::TCvR3300 &r3300);
     void RemoveSite(int r3300Id);
     void UpdatePanels(bool force);
     void ResizeDashboard();

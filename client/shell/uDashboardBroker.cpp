@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 bool IsAlarm(const std::string &status)

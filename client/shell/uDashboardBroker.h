@@ -7,7 +7,12 @@
 
 #include <string>
 
+namespace model {
 class TCvR3300;
+} // namespace model
+
+using namespace kroshare;
+using namespace model;
 
 // The status entry kinds of the server's status cache (TSiteStatus::AlarmType).
 inline constexpr int SiteStatusSystem = 1;

@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 const QColor Border(204, 204, 204);

@@ -14,8 +14,12 @@
 #include <functional>
 #include <memory>
 
+namespace model {
 class TDashboardStatus;
 class TStringDetails;
+} // namespace model
+
+using namespace kroshare;
 
 enum TThermalRunawayStatus {
     DASHBOARD_PANEL_THERMAL_RUNAWAY_NONE = 0,
@@ -72,10 +76,10 @@ public:
     void SetImageSources(const TDashboardImageList &small, const TDashboardImageList &medium,
                          const TDashboardImageList &large);
     void SetSiteName(const QString &siteName);
-    void SetStringDetails(const TStringDetails &details);
+    void SetStringDetails(const model::TStringDetails &details);
     // Row height, tile width, whether tiles show names, number of tiles.
     void SetSize(int rowHeight, int tileWidth, bool showStringNames, int columnCount);
-    void UpdateStatus(const TDashboardStatus &status);
+    void UpdateStatus(const model::TDashboardStatus &status);
     // String numbers outside 1 to 16 are ignored.
     void UpdateThermalRunawayStatus(int stringNumber, bool hasTimestamp, TThermalRunawayStatus status,
                                     TDateTime timestamp);
@@ -159,7 +163,7 @@ private:
     bool FAlarmAcknowledged = false;
     bool FAlarmFlashing = false;
     TDateTime FAlarmLastChange;
-    std::unique_ptr<TStringDetails> FStringDetails;
+    std::unique_ptr<model::TStringDetails> FStringDetails;
     std::array<TStringPanels, MaxStrings> FStringPanels;
     bool FShowStringNames = false;
     int FColumnCount = 0;

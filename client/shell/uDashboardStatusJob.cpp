@@ -3,6 +3,9 @@
 #include "KroShare/uKroExceptions.h"
 #include "protocol/uCvServerModule.h"
 
+using namespace kroshare;
+using namespace protocol;
+
 void TDashboardStatusJob::Execute()
 {
     if (!Connection())

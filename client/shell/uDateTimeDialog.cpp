@@ -12,6 +12,8 @@
 #include <QLocale>
 #include <QPushButton>
 
+using namespace kroshare;
+
 namespace {
 
 constexpr std::uint32_t CaptionInterval = 500;

@@ -4,6 +4,8 @@
 #include "client/foundation/uVeltoClientTimer.h"
 #include "client/foundation/uVeltoDialog.h"
 
+using namespace kroshare;
+
 class QPushButton;
 class TCvDateTimePicker;
 

@@ -2,6 +2,8 @@
 
 #include "protocol/uCvServerModule.h"
 
+using namespace protocol;
+
 TEventsQuery::TEventsQuery(QObject *owner) : FOwner(owner) {}
 
 TEventsQuery::~TEventsQuery()

@@ -7,8 +7,14 @@
 
 #include <memory>
 
-class QObject;
+namespace protocol {
 class TCvServerModule;
+} // namespace protocol
+
+using namespace kroshare;
+using namespace model;
+
+class QObject;
 
 // A search of the stored alarm and event history: the filter, the keys the
 // server answered and the events loaded by key in batches on a loader
@@ -48,7 +54,7 @@ public:
     // module's connection ("RPC_GETEVENTHISTORY", which raises its
     // failures, starting nothing), then starts loading them. While a loader
     // runs, nothing changes.
-    void Load(TCvServerModule &module);
+    void Load(protocol::TCvServerModule &module);
     // Stops the loader and waits for it; the events it delivered stay.
     void Cancel();
 

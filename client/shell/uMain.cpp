@@ -44,6 +44,9 @@
 #include <filesystem>
 #include <system_error>
 
+using namespace kroshare;
+using namespace model;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -20,6 +20,12 @@
 #include <string>
 #include <vector>
 
+namespace kroshare {
+class TKrLoggingThread;
+} // namespace kroshare
+
+using namespace kroshare;
+
 class QAction;
 class QFrame;
 class QLabel;
@@ -29,7 +35,6 @@ class QStatusBar;
 class QVBoxLayout;
 class TBaseVeltoForm;
 class TFormErrorCodes;
-class TKrLoggingThread;
 class TMainNavigator;
 class TSecureAction;
 class TThermalRunawayBanner;

@@ -17,6 +17,8 @@
 #include <thread>
 #include <utility>
 
+using namespace kroshare;
+
 namespace {
 
 constexpr const char *GlobalUserName = "GLOBAL";

@@ -20,6 +20,9 @@
 #include <QLabel>
 #include <QMenuBar>
 
+using namespace kroshare;
+using namespace protocol;
+
 const std::vector<std::string> &TMainForm::LocalMessageNames()
 {
     static const std::vector<std::string> names{

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+using namespace kroshare;
+
 namespace {
 
 constexpr int NavigatorWidth = 240;

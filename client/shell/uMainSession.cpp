@@ -34,6 +34,9 @@
 #include <QCursor>
 #include <QLabel>
 
+using namespace kroshare;
+using namespace protocol;
+
 void TMainForm::ConnectToServer(bool autoConnect)
 {
     KroLog("[Main]----------------------Connect to server", kltNormal);

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+using namespace kroshare;
+using namespace model;
+
 // The lowest and highest readings of a monitor's strings as the server
 // keeps them, for the status overview of a system without block readings,
 // sorted by string number. The monitor is the job's own, set by its creator.

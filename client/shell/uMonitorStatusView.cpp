@@ -30,6 +30,9 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 constexpr int HelpContext = 1780;

@@ -9,6 +9,9 @@
 #include <memory>
 #include <string_view>
 
+using namespace kroshare;
+using namespace model;
+
 class QFrame;
 class QLabel;
 class QPlainTextEdit;

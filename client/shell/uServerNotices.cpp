@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 namespace {
 
 std::int64_t StrToInt64(std::string_view text)

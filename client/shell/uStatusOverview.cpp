@@ -47,6 +47,11 @@
 #include <memory>
 #include <system_error>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 namespace {
 
 using namespace std::chrono_literals;

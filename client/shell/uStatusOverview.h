@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 class QCustomPlot;
 class QFrame;
 class QGroupBox;

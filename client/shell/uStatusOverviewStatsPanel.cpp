@@ -4,6 +4,8 @@
 
 #include <QLabel>
 
+using namespace model;
+
 TStatusOverviewStatsPanel::TStatusOverviewStatsPanel(QWidget *owner) : QFrame(owner)
 {
     setFixedSize(280, 30);

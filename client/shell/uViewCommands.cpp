@@ -24,6 +24,8 @@
 
 #include <map>
 
+using namespace kroshare;
+
 namespace {
 
 std::vector<TViewCommand> MakeViewCommands()

@@ -18,6 +18,9 @@
 #include <algorithm>
 #include <exception>
 
+using namespace kroshare;
+using namespace protocol;
+
 namespace {
 
 constexpr int StringVoltage = 3;

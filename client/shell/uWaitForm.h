@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+using namespace model;
+
 class QLabel;
 class QProgressBar;
 class QPushButton;

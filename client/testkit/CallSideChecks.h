@@ -7,6 +7,9 @@
 #include <exception>
 #include <string>
 
+using namespace kroshare;
+using namespace protocol;
+
 // The server's version through the connection: a call that must be
 // answered, so a test sees the connection still in step after another.
 inline std::string ServerVersionThrough(ICvRemoteProcClient &connection)

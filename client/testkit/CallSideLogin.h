@@ -6,6 +6,9 @@
 #include <chrono>
 #include <string>
 
+using namespace protocol;
+using namespace server;
+
 // The call side's options for logging in to the world's server as the
 // given user, over TLS-SRP with the client's "#VERIFY:DOMAIN" exchange and
 // the no-domain answer of the platform.

@@ -26,6 +26,8 @@
 #include <string>
 #include <thread>
 
+using namespace kroshare;
+
 // The client as the shell leaves it after a login: the record lists' change
 // signals on, the main connection,
 // the notification receiver with its list, the window's 50 ms timer running

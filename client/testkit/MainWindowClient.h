@@ -33,6 +33,9 @@
 #include <thread>
 #include <vector>
 
+using namespace kroshare;
+using namespace server;
+
 // The client's own application class for the test program.
 inline const bool ClientTestApplicationRegistered = [] {
     QtTestApplicationFactory = [](int &argc, char **argv) -> std::unique_ptr<QApplication> {

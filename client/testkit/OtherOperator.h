@@ -13,6 +13,10 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 // The kit's world with another operator's client logged in as Admin beside
 // the one under test, for the changes that reach the client under test
 // only through the server's notifications. The other client lives as long

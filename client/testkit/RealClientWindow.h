@@ -20,6 +20,8 @@
 #include <string>
 #include <thread>
 
+using namespace server;
+
 // The operator client's main window caption, by which a real-window run
 // finds it.
 inline constexpr const char *MainWindowTitle = "Velto - Battery Management";

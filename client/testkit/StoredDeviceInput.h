@@ -9,6 +9,10 @@
 #include <memory>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 // A committed device input of the type's class, its device type set and
 // every limit cleared (a new input's zeros would read as real limits)
 // before `fill` sets what the seed means; answers its key. The calling

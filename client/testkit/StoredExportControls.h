@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 // The parameter texts of the export control rows that the world's server
 // stores, oldest first: what the client's export requests have left there.
 inline std::vector<std::string> StoredExportControls(TR3300HandlerWorld &world)

@@ -34,6 +34,10 @@
 #include <optional>
 #include <set>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 constexpr std::array<const char *, TCommStatsForm::ColumnCount> Captions{

@@ -12,6 +12,9 @@
 #include <memory>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+
 class QPainter;
 class QRect;
 class QToolButton;

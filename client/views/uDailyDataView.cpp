@@ -38,6 +38,10 @@
 #include <map>
 #include <string_view>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 constexpr int StringVoltageType = 3;

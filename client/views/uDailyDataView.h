@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+using namespace kroshare;
+
 class QCheckBox;
 class QComboBox;
 class QFrame;

@@ -9,6 +9,9 @@
 #include <fstream>
 #include <system_error>
 
+using namespace kroshare;
+using namespace protocol;
+
 namespace fs = std::filesystem;
 
 namespace {

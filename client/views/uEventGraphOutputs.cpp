@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+using namespace kroshare;
+
 namespace {
 
 // A field as it stands or quoted with its quotes doubled: always, or when

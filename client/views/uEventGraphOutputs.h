@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+using namespace kroshare;
+
 class QCustomPlot;
 class TGraphDetailRefs;
 class TVirtualStringTree;

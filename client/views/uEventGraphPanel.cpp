@@ -35,6 +35,8 @@
 #include <cmath>
 #include <cstdlib>
 
+using namespace model;
+
 namespace {
 
 constexpr int SwatchColumn = 0;

@@ -32,6 +32,10 @@
 #include <cmath>
 #include <filesystem>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 constexpr std::array<const char *, TExportsView::ColumnCount> Captions{

@@ -16,6 +16,9 @@
 #include <set>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+
 class QPainter;
 class QToolButton;
 class TClientMonitorQueue;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+using namespace kroshare;
+
 class QButtonGroup;
 class QFrame;
 class QGroupBox;

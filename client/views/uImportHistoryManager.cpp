@@ -6,6 +6,9 @@
 
 #include <unordered_set>
 
+using namespace kroshare;
+using namespace protocol;
+
 TImportHistoryManager::TImportHistoryManager() : FImportHistories(std::make_unique<TImportHistories>())
 {
     FImportHistories->SetKeepPrimaryIndex(true);

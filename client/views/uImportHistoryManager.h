@@ -6,7 +6,11 @@
 #include <functional>
 #include <memory>
 
+namespace kroshare {
 class TIntegerList;
+} // namespace kroshare
+
+using namespace model;
 
 // The client's copy of the server's import history, kept in step every
 // 10 s while started: each pass fetches at most MaxNewPerPass histories it
@@ -23,7 +27,7 @@ public:
     static constexpr int MaxNewPerPass = 1000;
 
     using TImportHistoryChange =
-        std::function<void(TImportHistoryManager &sender, const TIntegerList &added, const TIntegerList &removed)>;
+        std::function<void(TImportHistoryManager &sender, const kroshare::TIntegerList &added, const kroshare::TIntegerList &removed)>;
 
     TImportHistoryManager();
     ~TImportHistoryManager();
@@ -37,7 +41,7 @@ public:
     // again afterwards in any case.
     void SyncHistoryList();
     // Deletes the histories on the server, then synchronises.
-    void DeleteImportHistory(const TIntegerList &keys);
+    void DeleteImportHistory(const kroshare::TIntegerList &keys);
 
     const TImportHistories &ImportHistories() const { return *FImportHistories; }
     TVCTimer &Timer() { return FTimer; }

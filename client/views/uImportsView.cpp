@@ -29,6 +29,9 @@
 #include <cmath>
 #include <string_view>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 const QColor OddRowColour(0xF6, 0xF6, 0xF6);

@@ -10,14 +10,22 @@
 #include <memory>
 #include <string>
 
+namespace model {
+class TImportHistory;
+class TImportJob;
+} // namespace model
+
+namespace kroshare {
+class TIntegerList;
+} // namespace kroshare
+
+using namespace kroshare;
+
 class QPainter;
 class QRect;
 class QToolButton;
 class TClientImportInfo;
-class TImportHistory;
 class TImportHistoryManager;
-class TImportJob;
-class TIntegerList;
 class TSecureAction;
 class TVirtualNode;
 class TVirtualStringTree;
@@ -28,8 +36,8 @@ enum class TImportHistoryColumn { Filename = 0, Started, Finished, Result };
 
 // A queue row's text and the fraction of its progress bar: the upload
 // fills the first half, the import service's processing the second.
-std::string ImportQueueCellText(const TImportJob &job, TImportQueueColumn column);
-double ImportQueueProgress(const TImportJob &job);
+std::string ImportQueueCellText(const model::TImportJob &job, TImportQueueColumn column);
+double ImportQueueProgress(const model::TImportJob &job);
 
 // What a history row keeps of its history, copied when the row is added.
 struct TImportHistoryRow {
@@ -40,7 +48,7 @@ struct TImportHistoryRow {
     std::string Reason;
     int State = 0;
 };
-TImportHistoryRow ImportHistoryRowOf(const TImportHistory &history);
+TImportHistoryRow ImportHistoryRowOf(const model::TImportHistory &history);
 std::string ImportHistoryCellText(const TImportHistoryRow &row, TImportHistoryColumn column);
 
 // "Imports": above, "Import Queue", the import jobs the client's import
@@ -86,7 +94,7 @@ private:
     void BuildLayout();
     void SetupQueueTree();
     void SetupHistoryTree();
-    std::unique_ptr<TImportJob> JobOf(const TVirtualNode &node) const;
+    std::unique_ptr<model::TImportJob> JobOf(const TVirtualNode &node) const;
     int CompareQueueRows(const TVirtualNode &first, const TVirtualNode &second, int column) const;
     int CompareHistoryRows(const TVirtualNode &first, const TVirtualNode &second, int column) const;
     void PaintQueueCell(QPainter &painter, const TVirtualNode &node, int column, const QRect &cell) const;

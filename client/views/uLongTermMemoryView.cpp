@@ -49,6 +49,10 @@
 #include <map>
 #include <system_error>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 constexpr int LeftPanelWidth = 329;

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 class QCheckBox;
 class QComboBox;
 class QFrame;

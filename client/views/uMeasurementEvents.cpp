@@ -15,6 +15,9 @@
 #include <cstdio>
 #include <numeric>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 constexpr int ColumnIcon = 0;

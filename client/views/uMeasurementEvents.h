@@ -14,7 +14,11 @@
 #include <string_view>
 #include <vector>
 
+namespace model {
 class TDeviceInputDataHeader;
+} // namespace model
+
+using namespace kroshare;
 
 // One row of the event list: a header, or a group of headers of several
 // strings starting within the group window of each other.
@@ -40,7 +44,7 @@ public:
     void Clear();
     // A header of string stringNumber: joins every top-level row of its kind
     // starting within the group window, or becomes a top-level row.
-    void AddListHeader(const TDeviceInputDataHeader &header, int stringNumber);
+    void AddListHeader(const model::TDeviceInputDataHeader &header, int stringNumber);
     // Marks top-level rows of the kind the filter leaves out hidden; they stay built.
     void FilterList(TMeasurementFilterEventType type);
     // Column 0 kind (charges first ascending), 1 TimeStamp, 2 Duration,
@@ -80,14 +84,14 @@ public:
 
     // Nothing when a cached header has the header's primary key, input and
     // start.
-    void Add(const TDeviceInputDataHeader &header);
+    void Add(const model::TDeviceInputDataHeader &header);
     // The last cached header of that input starting exactly at start;
     // nullptr when none. Valid until the next Add.
-    const TDeviceInputDataHeader *Find(std::int32_t deviceInputId, TDateTime start) const;
+    const model::TDeviceInputDataHeader *Find(std::int32_t deviceInputId, TDateTime start) const;
     int Count() const { return static_cast<int>(FHeaders.size()); }
 
 private:
-    std::vector<std::unique_ptr<TDeviceInputDataHeader>> FHeaders;
+    std::vector<std::unique_ptr<model::TDeviceInputDataHeader>> FHeaders;
 };
 
 // The event list control: columns (icon 25, "Date" 130, "Duration" 80,

@@ -61,6 +61,10 @@
 #include <map>
 #include <system_error>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 constexpr int HelpContext = 1630;

@@ -15,6 +15,13 @@
 #include <string>
 #include <vector>
 
+namespace model {
+class TDeviceInputDataDetails;
+} // namespace model
+
+using namespace kroshare;
+using namespace model;
+
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -29,7 +36,6 @@ class QTabWidget;
 class QToolButton;
 class QVBoxLayout;
 class TClientMonitorQueue;
-class TDeviceInputDataDetails;
 class TEventGraphPanel;
 class TFormMeasurementViewFilter;
 class TJob;

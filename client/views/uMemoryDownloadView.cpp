@@ -33,6 +33,10 @@
 #include <optional>
 #include <set>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 constexpr int DischargeDownload = 1;

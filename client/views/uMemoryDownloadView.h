@@ -13,11 +13,16 @@
 #include <string>
 #include <vector>
 
+namespace model {
+class TCvMemoryDownloadQueueItem;
+class TCvMemoryDownloadQueueItems;
+} // namespace model
+
+using namespace kroshare;
+
 class QPainter;
 class QRect;
 class QToolButton;
-class TCvMemoryDownloadQueueItem;
-class TCvMemoryDownloadQueueItems;
 class TSecureAction;
 class TVirtualNode;
 class TVirtualStringTree;
@@ -34,14 +39,14 @@ struct TMemoryDownloadNames {
 
 // One cell's text; debugMode adds the examination time to the state and
 // the key to the type.
-std::string MemoryDownloadCellText(const TCvMemoryDownloadQueueItem &item, TMemoryDownloadColumn column,
+std::string MemoryDownloadCellText(const model::TCvMemoryDownloadQueueItem &item, TMemoryDownloadColumn column,
                                    bool debugMode, const TMemoryDownloadNames &names);
 
 // Copies of the jobs with their priority replaced, each keeping its
 // delete-after-download flag, appended to copies: what a priority change
 // sends.
-void CollectPriorityCopies(const std::vector<const TCvMemoryDownloadQueueItem *> &jobs, int priority,
-                           TCvMemoryDownloadQueueItems &copies);
+void CollectPriorityCopies(const std::vector<const model::TCvMemoryDownloadQueueItem *> &jobs, int priority,
+                           model::TCvMemoryDownloadQueueItems &copies);
 
 // "Downloads": the server's memory-download queue, one row per job with its
 // priority, system, string, date, state, type and progress. The operator
@@ -63,12 +68,12 @@ public:
     explicit TMemoryDownloadView(QWidget *parent = nullptr);
     ~TMemoryDownloadView() override;
 
-    const TCvMemoryDownloadQueueItems &Items() const { return *FItems; }
+    const model::TCvMemoryDownloadQueueItems &Items() const { return *FItems; }
     TVirtualStringTree &Tree() const { return *VSTMemoryDownload; }
     // The job a row shows; nullptr when it has left the queue.
-    TCvMemoryDownloadQueueItem *ItemOf(const TVirtualNode &node) const;
+    model::TCvMemoryDownloadQueueItem *ItemOf(const TVirtualNode &node) const;
     TVirtualNode *NodeOf(int key) const;
-    QString CellText(const TCvMemoryDownloadQueueItem &item, int column) const;
+    QString CellText(const model::TCvMemoryDownloadQueueItem &item, int column) const;
 
     // The server time of the last poll; 0: the next fetches everything.
     TDateTime Updated() const { return FUpdated; }
@@ -111,7 +116,7 @@ private:
     int CompareRows(const TVirtualNode &first, const TVirtualNode &second, int column) const;
     void BeforeCellPaint(QPainter &painter, const TVirtualNode &node, int column, const QRect &cell) const;
     // The selected jobs' rows, in grid order.
-    std::vector<TCvMemoryDownloadQueueItem *> SelectedItems() const;
+    std::vector<model::TCvMemoryDownloadQueueItem *> SelectedItems() const;
 
     const bool FDebugMode;
     // The rights read at creation; true for a code the table does not hold.
@@ -125,7 +130,7 @@ private:
     bool FDeleteEnabled = true;
 
     TVirtualStringTree *VSTMemoryDownload = nullptr;
-    std::unique_ptr<TCvMemoryDownloadQueueItems> FItems;
+    std::unique_ptr<model::TCvMemoryDownloadQueueItems> FItems;
     std::unique_ptr<TVirtualTreeSync> FSync;
     TDateTime FUpdated;
     bool FTreeChanged = false;

@@ -16,6 +16,9 @@
 
 #include <set>
 
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 constexpr int R3300Model = 1;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+using namespace kroshare;
+
 class QCheckBox;
 class QComboBox;
 class QLabel;

@@ -36,6 +36,9 @@
 #include <cstdlib>
 #include <limits>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 constexpr int ColourColumn = 0;

@@ -22,6 +22,8 @@
 #include <optional>
 #include <vector>
 
+using namespace model;
+
 namespace {
 
 constexpr int DateColumnWidth = 100;

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+using namespace kroshare;
+
 class QCustomPlot;
 class TErrorCodesList;
 class TGraphDetailRefs;

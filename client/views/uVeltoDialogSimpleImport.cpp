@@ -25,6 +25,12 @@
 #include <optional>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+using namespace importexport;
+
 namespace fs = std::filesystem;
 
 namespace {

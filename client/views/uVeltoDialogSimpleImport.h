@@ -4,9 +4,12 @@
 
 #include <string>
 
+namespace importexport {
+class TSiteConfigurationDetails;
+} // namespace importexport
+
 class QLabel;
 class QPushButton;
-class TSiteConfigurationDetails;
 
 // "Import": the operator's import of one file into the system its site
 // configuration names. Choosing a file reads that configuration as the

@@ -12,6 +12,10 @@
 #include <filesystem>
 #include <system_error>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 std::unique_ptr<TDeviceInput> CopyInput(const TDeviceInput &source)
 {
     std::unique_ptr<TItem> copy = source.ItemClass()->Create();

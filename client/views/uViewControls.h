@@ -12,10 +12,16 @@
 #include <string>
 #include <string_view>
 
+namespace protocol {
+class TCvServerModule;
+} // namespace protocol
+
+namespace model {
+class TDeviceInput;
+} // namespace model
+
 class QListWidget;
 class QListWidgetItem;
-class TCvServerModule;
-class TDeviceInput;
 
 // Small pieces the graph and data-transfer views share. Window thread.
 
@@ -32,7 +38,7 @@ template <class TAction> void Guarded(TAction &&action)
 }
 
 // A copy of the input, of its own class.
-std::unique_ptr<TDeviceInput> CopyInput(const TDeviceInput &source);
+std::unique_ptr<model::TDeviceInput> CopyInput(const model::TDeviceInput &source);
 
 // "Corvane/Velto" in the user's documents folder, made when missing.
 std::string DocumentsVeltoFolder();
@@ -44,7 +50,7 @@ std::map<std::string, std::string> HyperlinkValues(std::string_view text);
 
 // The named logo's image bytes from the server; empty when it cannot give
 // it (a report is then printed without it).
-std::string CompanyLogoOrNone(TCvServerModule &calls, const std::string &name);
+std::string CompanyLogoOrNone(protocol::TCvServerModule &calls, const std::string &name);
 
 // The role under which a check list's entry holds its id.
 inline constexpr int IdRole = Qt::UserRole;

@@ -25,6 +25,9 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace kroshare;
+using namespace protocol;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 

@@ -14,6 +14,10 @@
 #include <sys/wait.h>
 #include <vector>
 
+using namespace kroshare;
+using namespace server;
+using namespace importexport;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+using namespace kroshare;
+
 using namespace std::chrono_literals;
 
 namespace {

@@ -13,6 +13,11 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace server;
+using namespace importexport;
+using namespace reportserver;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -15,6 +15,9 @@
 #include <sys/wait.h>
 #include <vector>
 
+using namespace kroshare;
+using namespace server;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace emaildispatcher;
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 

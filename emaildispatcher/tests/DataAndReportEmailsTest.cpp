@@ -8,6 +8,9 @@
 #include <chrono>
 #include <memory>
 
+using namespace kroshare;
+using namespace emaildispatcher;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 

@@ -10,6 +10,9 @@
 #include <memory>
 #include <set>
 
+using namespace kroshare;
+using namespace emaildispatcher;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 

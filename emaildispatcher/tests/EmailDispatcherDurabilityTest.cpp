@@ -18,6 +18,10 @@
 #include <thread>
 #include <vector>
 
+using namespace kroshare;
+using namespace server;
+using namespace emaildispatcher;
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 

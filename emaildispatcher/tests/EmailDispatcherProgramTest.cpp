@@ -23,6 +23,9 @@
 #include <thread>
 #include <vector>
 
+using namespace kroshare;
+using namespace emaildispatcher;
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 

@@ -19,6 +19,10 @@
 #include <string>
 #include <thread>
 
+using namespace kroshare;
+using namespace server;
+using namespace emaildispatcher;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 

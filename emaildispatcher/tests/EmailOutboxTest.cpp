@@ -18,6 +18,9 @@
 #include <sys/stat.h>
 #include <thread>
 
+using namespace kroshare;
+using namespace emaildispatcher;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -15,6 +15,9 @@
 #include <string_view>
 #include <vector>
 
+using namespace kroshare;
+using namespace emaildispatcher;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -24,6 +24,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace server;
+using namespace emaildispatcher;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;

@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace emaildispatcher;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 

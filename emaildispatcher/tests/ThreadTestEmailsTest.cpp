@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace emaildispatcher;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace emaildispatcher;
+
 // A base folder with the file producers' folders, its settings and log, on a
 // clock that stands still at 2024-03-05 10:00.
 class TFileEmailsFixture : public ::testing::Test {

@@ -12,6 +12,8 @@
 
 #include <exception>
 
+namespace emaildispatcher {
+
 using namespace platform;
 
 TEmailServerGUI::TEmailServerGUI(TEmailDispatcherOptions options, TDialogs &dialogs, QWidget *parent)
@@ -104,3 +106,5 @@ int RunEmailServerWindow(int argc, char **argv)
             window.close();
         });
 }
+
+} // namespace emaildispatcher

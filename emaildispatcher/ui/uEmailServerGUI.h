@@ -1,14 +1,18 @@
 #pragma once
 
 #include "emaildispatcher/uEmailDispatcher.h"
+#include "emaildispatcher/uEmailDispatcherNamespace.h"
 #include "qtplatform/uServiceWindow.h"
 
 #include <memory>
 
-class QAction;
 namespace platform {
 class TDialogs;
-}
+} // namespace platform
+
+class QAction;
+
+namespace emaildispatcher {
 
 // The dispatcher's window mode (the program's "-app"): actStart makes and
 // starts a core object, actStop stops and frees it; each is enabled exactly
@@ -48,3 +52,5 @@ private:
 // the window, and SIGTERM or SIGINT stopping the dispatcher and closing it.
 // Runs on the main thread until the window closes and answers the exit code.
 int RunEmailServerWindow(int argc, char **argv);
+
+} // namespace emaildispatcher

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace model;
+using namespace importexport;
+
 namespace {
 
 class CSVFileImporter : public FileImporterFixture {

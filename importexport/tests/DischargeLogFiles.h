@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <string>
 
+using namespace model;
+
 namespace DischargeLogFiles {
 
 inline constexpr int Rows = 30;

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace importexport;
+
 namespace {
 
 // A control text as the engine writes it.

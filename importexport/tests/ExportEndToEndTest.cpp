@@ -31,6 +31,11 @@
 #include <sys/wait.h>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 

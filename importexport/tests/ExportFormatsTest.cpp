@@ -17,6 +17,10 @@
 #include <filesystem>
 #include <functional>
 
+using namespace kroshare;
+using namespace model;
+using namespace importexport;
+
 namespace {
 
 namespace fs = std::filesystem;

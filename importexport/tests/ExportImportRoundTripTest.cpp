@@ -11,6 +11,10 @@
 #include <set>
 #include <tuple>
 
+using namespace kroshare;
+using namespace model;
+using namespace importexport;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 

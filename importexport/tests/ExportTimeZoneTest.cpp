@@ -15,6 +15,10 @@
 #include <filesystem>
 #include <thread>
 
+using namespace model;
+using namespace server;
+using namespace importexport;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 

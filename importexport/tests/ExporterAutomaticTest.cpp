@@ -6,6 +6,10 @@
 #include <cmath>
 #include <map>
 
+using namespace model;
+using namespace server;
+using namespace importexport;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 

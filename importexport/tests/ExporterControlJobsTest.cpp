@@ -1,6 +1,8 @@
 #include "importexport/tests/ExporterFixture.h"
 #include "importexport/uExportControl.h"
 
+using namespace importexport;
+
 namespace fs = std::filesystem;
 
 namespace {

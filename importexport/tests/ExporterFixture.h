@@ -28,6 +28,11 @@
 #include <thread>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+using namespace importexport;
+
 // A base folder for the export service (Exporter.ini, the credentials store
 // under a machine key of the test's own, the Exports folders) on a scratch
 // database, its passes and the workers' looks driven by a fake clock. The

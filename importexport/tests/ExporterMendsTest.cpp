@@ -1,5 +1,7 @@
 #include "importexport/tests/ExporterFixture.h"
 
+using namespace importexport;
+
 namespace fs = std::filesystem;
 
 namespace {

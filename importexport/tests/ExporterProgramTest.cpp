@@ -15,6 +15,9 @@
 #include <optional>
 #include <string>
 
+using namespace kroshare;
+using namespace importexport;
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 

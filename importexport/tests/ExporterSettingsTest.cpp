@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace kroshare;
+using namespace importexport;
+
 // With nothing set, the folders are the ones the monitoring server serves
 // and fills, so a finished client export is what its download call returns.
 TEST(ExporterSettingsTest, DefaultsAgreeWithTheServersFolders)

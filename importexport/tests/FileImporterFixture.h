@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 // A site with stored inputs on the embedded database, the import's log
 // registered in a temporary folder, and the helpers that read what an import
 // stored.

@@ -42,6 +42,11 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 

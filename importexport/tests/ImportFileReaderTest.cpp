@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace importexport;
+
 using namespace SiteStructureFiles;
 
 namespace {

@@ -25,6 +25,11 @@
 #include <thread>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+using namespace importexport;
+
 // A base folder for the import service (Importer.ini, the credentials store
 // under a machine key of the test's own, the Imports folders) on a scratch
 // database, and the helpers that queue jobs and read what became of them.

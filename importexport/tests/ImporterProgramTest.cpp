@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace importexport;
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 

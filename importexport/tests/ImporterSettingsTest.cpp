@@ -7,6 +7,8 @@
 
 #include <fstream>
 
+using namespace importexport;
+
 namespace fs = std::filesystem;
 
 namespace {

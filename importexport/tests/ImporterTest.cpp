@@ -16,6 +16,10 @@
 #include <regex>
 #include <set>
 
+using namespace kroshare;
+using namespace model;
+using namespace importexport;
+
 namespace fs = std::filesystem;
 using namespace SiteStructureFiles;
 

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+using namespace importexport;
+
 namespace fs = std::filesystem;
 using namespace SiteStructureFiles;
 

@@ -14,6 +14,11 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+using namespace importexport;
+
 using namespace SiteStructureFiles;
 
 namespace {

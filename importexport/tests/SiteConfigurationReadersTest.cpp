@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+using namespace importexport;
+
 using namespace SiteStructureFiles;
 
 namespace {

@@ -22,6 +22,10 @@
 #include <string>
 #include <sys/wait.h>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace SiteStructureFiles {
 
 inline void RegisterClasses()

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace kroshare;
+using namespace model;
+using namespace importexport;
+
 namespace {
 
 const TDateTime Start = EncodeDateTime(2025, 6, 1, 8, 0, 0, 125);

@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+namespace importexport {
+
 using namespace platform;
 
 namespace {
@@ -117,3 +119,5 @@ int RunExporterWindow(int argc, char **argv, bool debug)
                                 return std::make_unique<TExporterGUI>(TExporterOptions(), debug, dialogs);
                             });
 }
+
+} // namespace importexport

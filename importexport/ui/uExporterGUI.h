@@ -1,13 +1,17 @@
 #pragma once
 
 #include "importexport/uExporterService.h"
+#include "importexport/uImportExportNamespace.h"
 #include "qtplatform/uServiceShellWindow.h"
+
+namespace platform {
+class TDialogs;
+} // namespace platform
 
 class QDateEdit;
 class QLineEdit;
-namespace platform {
-class TDialogs;
-}
+
+namespace importexport {
 
 // The export service's window mode (the program's "-app"): Start makes and
 // runs one exporter, Stop (and closing the window) stops and frees it; a
@@ -43,3 +47,5 @@ private:
 // or SIGINT closing it. Runs on the main thread until the window closes and
 // answers the exit code.
 int RunExporterWindow(int argc, char **argv, bool debug);
+
+} // namespace importexport

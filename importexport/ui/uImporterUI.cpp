@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+namespace importexport {
+
 namespace fs = std::filesystem;
 using namespace platform;
 
@@ -122,3 +124,5 @@ int RunImporterWindow(int argc, char **argv)
                                 return std::make_unique<TImporterUI>(TImporterOptions(), dialogs);
                             });
 }
+
+} // namespace importexport

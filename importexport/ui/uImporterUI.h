@@ -1,5 +1,6 @@
 #pragma once
 
+#include "importexport/uImportExportNamespace.h"
 #include "importexport/uImporterService.h"
 #include "qtplatform/uServiceShellWindow.h"
 
@@ -11,6 +12,8 @@
 namespace platform {
 class TDialogs;
 }
+
+namespace importexport {
 
 // The import service's window mode (the program's "-app"): Start makes and
 // runs one importer, Stop (and closing the window) stops and frees it. A
@@ -47,3 +50,5 @@ std::filesystem::path FirstFreeName(const std::filesystem::path &folder, const s
 // Service", the window, and SIGTERM or SIGINT closing it. Runs on the main
 // thread until the window closes and answers the exit code.
 int RunImporterWindow(int argc, char **argv);
+
+} // namespace importexport

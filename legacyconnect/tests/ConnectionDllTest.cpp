@@ -26,6 +26,10 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace fs = std::filesystem;
 
 namespace {

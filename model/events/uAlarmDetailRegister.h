@@ -2,6 +2,7 @@
 
 #include "KroShare/uItemClass.h"
 #include "model/events/uMonitorAlarmDetail.h"
+#include "model/uModelNamespace.h"
 
 // The alarm details of one R3300 with the bookkeeping of reading them.
 // Registered and carried in record XML; nothing fills it. Transferred only.
@@ -15,6 +16,8 @@
     F(DateTime, NextUpdateTime)                        \
     F(Boolean, TransitionAlarmsFlag)
 
+namespace model {
+
 class TAlarmDetailRegister : public TItem {
     KRO_ITEM(TAlarmDetailRegister, TItem, TAlarmDetailRegister_FIELDS)
 };
@@ -23,3 +26,5 @@ KRO_ITEM_RULES(TAlarmDetailRegister, TAlarmDetailRegister_FIELDS)
 class TAlarmDetailRegisters : public TItems {
     KRO_ITEMS(TAlarmDetailRegisters, TAlarmDetailRegister)
 };
+
+} // namespace model

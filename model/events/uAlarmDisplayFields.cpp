@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <iterator>
 
+namespace model {
+
 namespace {
 
 constexpr TAlarmDisplayFieldsConfiguration DisplayFields[] = {
@@ -209,3 +211,5 @@ const TAlarmDisplayFields &AlarmDisplayFields()
     static const TAlarmDisplayFields instance;
     return instance;
 }
+
+} // namespace model

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "KroShare/uItem.h"
+#include "model/uModelNamespace.h"
 
 #include <string>
 #include <string_view>
+
+namespace model {
 
 class TCvEvent;
 
@@ -59,3 +62,5 @@ public:
 
 // The process-wide instance.
 const TAlarmDisplayFields &AlarmDisplayFields();
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // A pending check whether an R3300 alarm was cleared on the controller.
 // Registered and carried in record XML; nothing fills it. Transferred only.
@@ -13,6 +14,8 @@
     F(Integer, EventId)                 \
     F(DateTime, NextCheckTime)
 
+namespace model {
+
 class TAlarmMonitorClearJob : public TItem {
     KRO_ITEM(TAlarmMonitorClearJob, TItem, TAlarmMonitorClearJob_FIELDS)
 };
@@ -21,3 +24,5 @@ KRO_ITEM_RULES(TAlarmMonitorClearJob, TAlarmMonitorClearJob_FIELDS)
 class TAlarmMonitorClearJobs : public TItems {
     KRO_ITEMS(TAlarmMonitorClearJobs, TAlarmMonitorClearJob)
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // One reading of an R3300's clock: the time it showed, the server's time
 // when the reading arrived, and Offset = ReceivedTime - MonitorTime in days
@@ -14,6 +15,8 @@
     F(DateTime, ReceivedTime)       \
     F(DateTime, Offset)
 
+namespace model {
+
 class TAlarmMonitorTime : public TItem {
     KRO_ITEM(TAlarmMonitorTime, TItem, TAlarmMonitorTime_FIELDS)
 };
@@ -22,3 +25,5 @@ KRO_ITEM_RULES(TAlarmMonitorTime, TAlarmMonitorTime_FIELDS)
 class TAlarmMonitorTimes : public TItems {
     KRO_ITEMS(TAlarmMonitorTimes, TAlarmMonitorTime)
 };
+
+} // namespace model

@@ -1,5 +1,7 @@
 #include "model/events/uAlarmRegisterCaches.h"
 
+namespace model {
+
 namespace {
 
 // Walks the cache from its last record to its first, so the target receives
@@ -36,3 +38,5 @@ bool TAlarmDetailRegisterCache::ExtractDetails(int r3300Id, TMonitorAlarmDetails
     auto cache = Lock();
     return ExtractController(*cache, r3300Id, target);
 }
+
+} // namespace model

@@ -4,6 +4,9 @@
 #include "model/events/uAlarmMonitorTime.h"
 #include "model/events/uAlarmStatusRegister.h"
 #include "model/events/uMonitorAlarmDetail.h"
+#include "model/uModelNamespace.h"
+
+namespace model {
 
 // The hand-over caches between the alarm manager's workers, which read the
 // R3300s, and the R3300 alarm thread, which turns the readings into events.
@@ -30,3 +33,5 @@ public:
 };
 
 using TAlarmMonitorTimeCache = TThreadSafeContainer<TAlarmMonitorTimes, "AlarmMontitor", "92">;
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // One reading of an R3300's alarm status register: which of its alarms are
 // active, as the comma-separated alarm numbers counted from 1 (empty when
@@ -14,6 +15,8 @@
     F(DateTime, NextUpdateTime)        \
     F(Integer, MonitorType)
 
+namespace model {
+
 class TAlarmStatusRegister : public TItem {
     KRO_ITEM(TAlarmStatusRegister, TItem, TAlarmStatusRegister_FIELDS)
 };
@@ -22,3 +25,5 @@ KRO_ITEM_RULES(TAlarmStatusRegister, TAlarmStatusRegister_FIELDS)
 class TAlarmStatusRegisters : public TItems {
     KRO_ITEMS(TAlarmStatusRegisters, TAlarmStatusRegister)
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/events/uCvEvent.h"
+#include "model/uModelNamespace.h"
 
 // The capacity that a discharge measured fell below Limit. Nothing raises
 // it any more; the class stays for the events already stored.
@@ -10,6 +11,8 @@
     F(Integer, Limit)               \
     F(DateTime, DischargeStartTime)
 
+namespace model {
+
 class TCapacityAlarm : public TCvEvent {
     KRO_ITEM(TCapacityAlarm, TCvEvent, TCapacityAlarm_FIELDS)
 };
@@ -18,3 +21,5 @@ KRO_ITEM_RULES(TCapacityAlarm, TCapacityAlarm_FIELDS)
 class TCapacityAlarms : public TItems {
     KRO_ITEMS(TCapacityAlarms, TCapacityAlarm)
 };
+
+} // namespace model

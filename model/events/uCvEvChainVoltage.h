@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/events/uCvEvent.h"
+#include "model/uModelNamespace.h"
 
 // A string voltage alarm (event type 6). Its tag name lacks the "Cv" of the
 // other kinds, and its limits come high first.
@@ -12,6 +13,8 @@
     F(String<1>, Reading)           \
     F(Integer, ChainIndex)
 
+namespace model {
+
 class TCvEvChainVoltage : public TCvEvent {
     KRO_ITEM(TCvEvChainVoltage, TCvEvent, TCvEvChainVoltage_FIELDS)
 };
@@ -20,3 +23,5 @@ KRO_ITEM_RULES(TCvEvChainVoltage, TCvEvChainVoltage_FIELDS)
 class TCvEvChainVoltages : public TItems {
     KRO_ITEMS(TCvEvChainVoltages, TCvEvChainVoltage)
 };
+
+} // namespace model

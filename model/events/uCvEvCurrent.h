@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/events/uCvEvent.h"
+#include "model/uModelNamespace.h"
 
 // A string current alarm (event type 3). Its tag name lacks the "Cv" of
 // the other kinds.
@@ -14,6 +15,8 @@
     F(Single, MaxLimit)        \
     F(String<20>, Reading)
 
+namespace model {
+
 class TCvEvCurrent : public TCvEvent {
     KRO_ITEM(TCvEvCurrent, TCvEvent, TCvEvCurrent_FIELDS)
 };
@@ -22,3 +25,5 @@ KRO_ITEM_RULES(TCvEvCurrent, TCvEvCurrent_FIELDS)
 class TCvEvCurrents : public TItems {
     KRO_ITEMS(TCvEvCurrents, TCvEvCurrent)
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/events/uCvEvent.h"
+#include "model/uModelNamespace.h"
 
 // A monoblock ohmic baseline alarm (event type 15).
 
@@ -12,6 +13,8 @@
     F(Single, MinLimit)              \
     F(Single, MaxLimit)
 
+namespace model {
+
 class TCvEvImpedanceBase : public TCvEvent {
     KRO_ITEM(TCvEvImpedanceBase, TCvEvent, TCvEvImpedanceBase_FIELDS)
 };
@@ -20,3 +23,5 @@ KRO_ITEM_RULES(TCvEvImpedanceBase, TCvEvImpedanceBase_FIELDS)
 class TCvEvImpedanceBases : public TItems {
     KRO_ITEMS(TCvEvImpedanceBases, TCvEvImpedanceBase)
 };
+
+} // namespace model

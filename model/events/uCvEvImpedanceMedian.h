@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/events/uCvEvent.h"
+#include "model/uModelNamespace.h"
 
 // A monoblock ohmic variation alarm (event type 16); MinMBIndex and
 // MaxMBIndex are the monoblocks with the lowest and the highest reading.
@@ -14,6 +15,8 @@
     F(Single, MaxLimit)                \
     F(Integer, MaxMBIndex)
 
+namespace model {
+
 class TCvEvImpedanceMedian : public TCvEvent {
     KRO_ITEM(TCvEvImpedanceMedian, TCvEvent, TCvEvImpedanceMedian_FIELDS)
 };
@@ -22,3 +25,5 @@ KRO_ITEM_RULES(TCvEvImpedanceMedian, TCvEvImpedanceMedian_FIELDS)
 class TCvEvImpedanceMedians : public TItems {
     KRO_ITEMS(TCvEvImpedanceMedians, TCvEvImpedanceMedian)
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/events/uCvEvent.h"
+#include "model/uModelNamespace.h"
 
 // A monoblock's ambient temperature alarm. Nothing raises it any more; the
 // class stays for the events already stored.
@@ -13,6 +14,8 @@
     F(Single, MinLimit)           \
     F(Single, MaxLimit)
 
+namespace model {
+
 class TCvEvMBAmbientT : public TCvEvent {
     KRO_ITEM(TCvEvMBAmbientT, TCvEvent, TCvEvMBAmbientT_FIELDS)
 };
@@ -21,3 +24,5 @@ KRO_ITEM_RULES(TCvEvMBAmbientT, TCvEvMBAmbientT_FIELDS)
 class TCvEvMBAmbientTs : public TItems {
     KRO_ITEMS(TCvEvMBAmbientTs, TCvEvMBAmbientT)
 };
+
+} // namespace model

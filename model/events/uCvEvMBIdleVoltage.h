@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/events/uCvEvent.h"
+#include "model/uModelNamespace.h"
 
 // A monoblock idle voltage alarm (event type 19), with a lower limit only.
 
@@ -13,6 +14,8 @@
     F(Single, MinLimit)              \
     F(String<1>, Reading)
 
+namespace model {
+
 class TCvEvMBIdleVoltage : public TCvEvent {
     KRO_ITEM(TCvEvMBIdleVoltage, TCvEvent, TCvEvMBIdleVoltage_FIELDS)
 };
@@ -21,3 +24,5 @@ KRO_ITEM_RULES(TCvEvMBIdleVoltage, TCvEvMBIdleVoltage_FIELDS)
 class TCvEvMBIdleVoltages : public TItems {
     KRO_ITEMS(TCvEvMBIdleVoltages, TCvEvMBIdleVoltage)
 };
+
+} // namespace model

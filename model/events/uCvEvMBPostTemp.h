@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/events/uCvEvent.h"
+#include "model/uModelNamespace.h"
 
 // A monoblock temperature alarm (event type 17).
 
@@ -14,6 +15,8 @@
     F(Single, MaxLimit)           \
     F(String<1>, Reading)
 
+namespace model {
+
 class TCvEvMBPostTemp : public TCvEvent {
     KRO_ITEM(TCvEvMBPostTemp, TCvEvent, TCvEvMBPostTemp_FIELDS)
 };
@@ -22,3 +25,5 @@ KRO_ITEM_RULES(TCvEvMBPostTemp, TCvEvMBPostTemp_FIELDS)
 class TCvEvMBPostTemps : public TItems {
     KRO_ITEMS(TCvEvMBPostTemps, TCvEvMBPostTemp)
 };
+
+} // namespace model

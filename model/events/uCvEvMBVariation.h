@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/events/uCvEvent.h"
+#include "model/uModelNamespace.h"
 
 // The monoblocks of a string vary more than Limit (event type 8);
 // MinMBIndex and MaxMBIndex are the monoblocks with the lowest and the
@@ -13,6 +14,8 @@
     F(Integer, MaxMBIndex)         \
     F(Single, Limit)
 
+namespace model {
+
 class TCvEvMBVariation : public TCvEvent {
     KRO_ITEM(TCvEvMBVariation, TCvEvent, TCvEvMBVariation_FIELDS)
 };
@@ -21,3 +24,5 @@ KRO_ITEM_RULES(TCvEvMBVariation, TCvEvMBVariation_FIELDS)
 class TCvEvMBVariations : public TItems {
     KRO_ITEMS(TCvEvMBVariations, TCvEvMBVariation)
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/events/uCvEvent.h"
+#include "model/uModelNamespace.h"
 
 // The monoblock temperatures of a string vary more than Limit (event type
 // 18); MinMBIndex and MaxMBIndex are the coolest and the warmest monoblock.
@@ -12,6 +13,8 @@
     F(Integer, MaxMBIndex)                 \
     F(Single, Limit)
 
+namespace model {
+
 class TCvEvMBVariationPostTemp : public TCvEvent {
     KRO_ITEM(TCvEvMBVariationPostTemp, TCvEvent, TCvEvMBVariationPostTemp_FIELDS)
 };
@@ -20,3 +23,5 @@ KRO_ITEM_RULES(TCvEvMBVariationPostTemp, TCvEvMBVariationPostTemp_FIELDS)
 class TCvEvMBVariationPostTemps : public TItems {
     KRO_ITEMS(TCvEvMBVariationPostTemps, TCvEvMBVariationPostTemp)
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/events/uCvEvent.h"
+#include "model/uModelNamespace.h"
 
 // A monoblock voltage alarm (event type 1).
 
@@ -14,6 +15,8 @@
     F(Single, MaxLimit)          \
     F(String<20>, Reading)
 
+namespace model {
+
 class TCvEvMBVoltage : public TCvEvent {
     KRO_ITEM(TCvEvMBVoltage, TCvEvent, TCvEvMBVoltage_FIELDS)
 };
@@ -22,3 +25,5 @@ KRO_ITEM_RULES(TCvEvMBVoltage, TCvEvMBVoltage_FIELDS)
 class TCvEvMBVoltages : public TItems {
     KRO_ITEMS(TCvEvMBVoltages, TCvEvMBVoltage)
 };
+
+} // namespace model

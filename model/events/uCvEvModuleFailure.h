@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/events/uCvEvent.h"
+#include "model/uModelNamespace.h"
 
 // A sensor failure (event type 4) with the controller's sub-category code.
 // MBIndex counts from 0 here, one less than the controller's monoblock
@@ -13,6 +14,8 @@
     F(Integer, MBIndex)              \
     F(Integer, SubCategory)
 
+namespace model {
+
 class TCvEvModuleFailure : public TCvEvent {
     KRO_ITEM(TCvEvModuleFailure, TCvEvent, TCvEvModuleFailure_FIELDS)
 };
@@ -21,3 +24,5 @@ KRO_ITEM_RULES(TCvEvModuleFailure, TCvEvModuleFailure_FIELDS)
 class TCvEvModuleFailures : public TItems {
     KRO_ITEMS(TCvEvModuleFailures, TCvEvModuleFailure)
 };
+
+} // namespace model

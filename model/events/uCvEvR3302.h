@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/events/uCvEvent.h"
+#include "model/uModelNamespace.h"
 
 // An R3302 alarm (event type 1013): the controller's alarm definition and
 // the scope-hierarchy item (string, monoblock or device) it concerns. The
@@ -16,6 +17,8 @@
     F(Boolean, TRPHasWarningStartedAt) \
     F(DateTime, TRPWarningStartedAt)
 
+namespace model {
+
 class TCvEvR3302 : public TCvEvent {
     KRO_ITEM(TCvEvR3302, TCvEvent, TCvEvR3302_FIELDS)
 };
@@ -24,3 +27,5 @@ KRO_ITEM_RULES(TCvEvR3302, TCvEvR3302_FIELDS)
 class TCvEvR3302s : public TItems {
     KRO_ITEMS(TCvEvR3302s, TCvEvR3302)
 };
+
+} // namespace model

@@ -1,4 +1,8 @@
 #include "model/events/uCvEvTemperature.h"
 
+namespace model {
+
 KRO_ITEM_IMPLEMENTATION(TCvEvTemperature, TCvEvTemperature_RulesBase, "CvEvTemperature", "EventID", 21,
                         TCvEvTemperature_FIELDS)
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/events/uCvEvent.h"
+#include "model/uModelNamespace.h"
 
 // An ambient temperature alarm (event type 2).
 
@@ -12,6 +13,8 @@
     F(Single, MinLimit)            \
     F(Single, MaxLimit)
 
+namespace model {
+
 class TCvEvTemperature : public TCvEvent {
     KRO_ITEM(TCvEvTemperature, TCvEvent, TCvEvTemperature_FIELDS)
 };
@@ -20,3 +23,5 @@ KRO_ITEM_RULES(TCvEvTemperature, TCvEvTemperature_FIELDS)
 class TCvEvTemperatures : public TItems {
     KRO_ITEMS(TCvEvTemperatures, TCvEvTemperature)
 };
+
+} // namespace model

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "model/events/uCvEvent.h"
+#include "model/uModelNamespace.h"
 
 // A discharge test that did not start (event type 11).
 
 #define TCvEvTestNotStart_FIELDS(F)
+
+namespace model {
 
 class TCvEvTestNotStart : public TCvEvent {
     KRO_ITEM(TCvEvTestNotStart, TCvEvent, TCvEvTestNotStart_FIELDS)
@@ -14,3 +17,5 @@ KRO_ITEM_RULES(TCvEvTestNotStart, TCvEvTestNotStart_FIELDS)
 class TCvEvTestNotStarts : public TItems {
     KRO_ITEMS(TCvEvTestNotStarts, TCvEvTestNotStart)
 };
+
+} // namespace model

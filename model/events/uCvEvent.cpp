@@ -4,6 +4,8 @@
 #include <iterator>
 #include <string_view>
 
+namespace model {
+
 KRO_ITEM_IMPLEMENTATION(TCvEvent, TCvEvent_RulesBase, "Event", "EventID", 21, TCvEvent_FIELDS)
 
 TCvEventState &TCvEvent::AppendState(const std::string &mode, TDateTime stateTime, int userID)
@@ -70,3 +72,5 @@ std::string EventTypeIDToName(int eventTypeID)
                                     [&](const TEventTypeName &type) { return type.Code == eventTypeID; });
     return std::string(found != std::end(EventTypeNames) ? found->Name : "Unknown Error");
 }
+
+} // namespace model

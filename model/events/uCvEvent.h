@@ -2,6 +2,7 @@
 
 #include "KroShare/uItemClass.h"
 #include "model/events/uCvEventState.h"
+#include "model/uModelNamespace.h"
 
 #include <string>
 
@@ -58,6 +59,8 @@
     F(String<64>, Spare)                     \
     F(DateTime, VeltoLowerTime)
 
+namespace model {
+
 class TCvEvent : public TItem {
     KRO_ITEM(TCvEvent, TItem, TCvEvent_FIELDS)
 
@@ -81,3 +84,5 @@ class TCvEvents : public TItems {
 // alarms, 1000 to 1012 server events; "Unknown Error" for a code without a
 // name.
 std::string EventTypeIDToName(int eventTypeID);
+
+} // namespace model

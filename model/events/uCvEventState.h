@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // One step in an event's history: the state code the event entered
 // ("A  ", "H  ", "ACK", ... see EventStateCodes), when, and the user who
@@ -12,6 +13,8 @@
     F(String<3>, Mode)           \
     F(DateTime, StateTime)       \
     F(Integer, UserID)
+
+namespace model {
 
 class TCvEventState : public TItem {
     KRO_ITEM(TCvEventState, TItem, TCvEventState_FIELDS)
@@ -25,3 +28,5 @@ class TCvEventStates : public TItems {
     // The latest state; nullptr for an empty history.
     TCvEventState *GetLast() const;
 };
+
+} // namespace model

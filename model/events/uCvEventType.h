@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // The operator's notification switches of one system alarm type; the key is
 // that alarm type's id. A type notifies when Notify or AlwaysNotify is on.
@@ -15,6 +16,8 @@
     F(DateTime, FirstInvalidOccurrency)     \
     F(DateTime, LastInvalidOccurrency)
 
+namespace model {
+
 class TCvEventType : public TItem {
     KRO_ITEM(TCvEventType, TItem, TCvEventType_FIELDS)
 };
@@ -23,3 +26,5 @@ KRO_ITEM_RULES(TCvEventType, TCvEventType_FIELDS)
 class TCvEventTypes : public TItems {
     KRO_ITEMS(TCvEventTypes, TCvEventType)
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // A criterion for alarms to be treated as invalid: an event type with
 // patterns for the controller, string and monoblocks. The server's database
@@ -15,6 +16,8 @@
     F(Integer, MBNumber1)                 \
     F(Integer, MBNumber2)
 
+namespace model {
+
 class TCvInvalidAlarmCriteria : public TItem {
     KRO_ITEM(TCvInvalidAlarmCriteria, TItem, TCvInvalidAlarmCriteria_FIELDS)
 };
@@ -23,3 +26,5 @@ KRO_ITEM_RULES(TCvInvalidAlarmCriteria, TCvInvalidAlarmCriteria_FIELDS)
 class TCvInvalidAlarmCriterias : public TItems {
     KRO_ITEMS(TCvInvalidAlarmCriterias, TCvInvalidAlarmCriteria)
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // A change of event state with the counts before and after, as record XML.
 
@@ -12,6 +13,8 @@
     F(Integer, StateFromCount)       \
     F(Integer, StateToCount)
 
+namespace model {
+
 class TEventStateChange : public TItem {
     KRO_ITEM(TEventStateChange, TItem, TEventStateChange_FIELDS)
 };
@@ -20,3 +23,5 @@ KRO_ITEM_RULES(TEventStateChange, TEventStateChange_FIELDS)
 class TEventStateChanges : public TItems {
     KRO_ITEMS(TEventStateChanges, TEventStateChange)
 };
+
+} // namespace model

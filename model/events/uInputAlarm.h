@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/events/uCvEvent.h"
+#include "model/uModelNamespace.h"
 
 // A digital input of an R3300 changed (event type 14). Description is
 // "Input n", or "Slave s Input n" on a slave unit; State "O" open or "C"
@@ -13,6 +14,8 @@
     F(String<1>, State)        \
     F(Integer, AlarmIndex)
 
+namespace model {
+
 class TInputAlarm : public TCvEvent {
     KRO_ITEM(TInputAlarm, TCvEvent, TInputAlarm_FIELDS)
 };
@@ -21,3 +24,5 @@ KRO_ITEM_RULES(TInputAlarm, TInputAlarm_FIELDS)
 class TInputAlarms : public TItems {
     KRO_ITEMS(TInputAlarms, TInputAlarm)
 };
+
+} // namespace model

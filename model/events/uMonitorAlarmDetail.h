@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // One alarm of one R3300 as its detail register describes it. AlarmIndex
 // counts from 1; AlarmStatus is "A" (active) or "I" (inactive) in the
@@ -25,6 +26,8 @@
     F(Integer, MonitorType)           \
     F(Integer, UnitNumber)
 
+namespace model {
+
 class TMonitorAlarmDetail : public TItem {
     KRO_ITEM(TMonitorAlarmDetail, TItem, TMonitorAlarmDetail_FIELDS)
 };
@@ -33,3 +36,5 @@ KRO_ITEM_RULES(TMonitorAlarmDetail, TMonitorAlarmDetail_FIELDS)
 class TMonitorAlarmDetails : public TItems {
     KRO_ITEMS(TMonitorAlarmDetails, TMonitorAlarmDetail)
 };
+
+} // namespace model

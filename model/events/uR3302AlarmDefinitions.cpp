@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace model {
+
 namespace {
 
 struct TR3302Definition {
@@ -247,3 +249,5 @@ void TR3302AlarmDefinitions::ListAlarmTypes(int veltoAlarmType, TIntegerList &id
         if (definition->GetVeltoAlarmTypeId() == veltoAlarmType)
             ids.Add(definition->GetR3302AlarmTypeID());
 }
+
+} // namespace model

@@ -3,8 +3,11 @@
 #include "KroShare/uIntegerList.h"
 #include "model/events/uR3302AlarmType.h"
 #include "model/events/uVeltoAlarmDefinitions.h"
+#include "model/uModelNamespace.h"
 
 #include <string>
+
+namespace model {
 
 // The catalogue of alarm definitions of an R3302 controller, beside the
 // system alarm types it inherits: for each definition id its name, severity,
@@ -48,3 +51,5 @@ private:
 
     TR3302AlarmTypes FDefinitions;
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // One R3302 alarm definition, held in memory by TR3302AlarmDefinitions; the
 // key is the controller's alarm definition id. Severity 1 critical, 2
@@ -16,6 +17,8 @@
     F(Integer, ReadingState)      \
     F(Integer, StringState)
 
+namespace model {
+
 class TR3302AlarmType : public TItem {
     KRO_ITEM(TR3302AlarmType, TItem, TR3302AlarmType_FIELDS)
 };
@@ -24,3 +27,5 @@ KRO_ITEM_RULES(TR3302AlarmType, TR3302AlarmType_FIELDS)
 class TR3302AlarmTypes : public TItems {
     KRO_ITEMS(TR3302AlarmTypes, TR3302AlarmType)
 };
+
+} // namespace model

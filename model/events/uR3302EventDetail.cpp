@@ -3,6 +3,8 @@
 #include "model/events/uCvEvR3302.h"
 #include "model/events/uR3302AlarmDefinitions.h"
 
+namespace model {
+
 KRO_ITEM_IMPLEMENTATION(TR3302EventDetail, TR3302EventDetail_RulesBase, "R3302EventDetail", "R3302EventDetailID", 1,
                         TR3302EventDetail_FIELDS)
 
@@ -42,3 +44,5 @@ void AssignR3302EventDetail(TCvEvR3302 &event, const TR3302EventDetail &detail,
     event.SetReadingState(definitions.GetReadingState(definition));
     event.SetVeltoAlarmTypeId(definitions.GetVeltoAlarmType(definition));
 }
+
+} // namespace model

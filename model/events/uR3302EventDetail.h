@@ -1,6 +1,9 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
+
+namespace model {
 
 class TCvEvR3302;
 class TR3302AlarmDefinitions;
@@ -49,3 +52,5 @@ class TR3302EventDetails : public TItems {
 // left as they are.
 void AssignR3302EventDetail(TCvEvR3302 &event, const TR3302EventDetail &detail,
                             const TR3302AlarmDefinitions &definitions);
+
+} // namespace model

@@ -2,6 +2,8 @@
 
 #include "KroShare/uKroClock.h"
 
+namespace model {
+
 namespace {
 
 // Leaves the cache's lock when the scope ends.
@@ -78,3 +80,5 @@ bool TR3302EventDetailCache::ExtractAlarms(int r3302ID, TR3302EventDetails &dest
     }
     return moved;
 }
+
+} // namespace model

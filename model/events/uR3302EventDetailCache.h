@@ -2,6 +2,9 @@
 
 #include "KroShare/uKrCriticalSection.h"
 #include "model/events/uR3302EventDetail.h"
+#include "model/uModelNamespace.h"
+
+namespace model {
 
 // Key, definition and scope item of the detail that opens each answer of a
 // controller in the cache: it tells an answer without alarms from no answer.
@@ -41,3 +44,5 @@ private:
     // Guarded by FLock.
     TR3302EventDetails FList;
 };
+
+} // namespace model

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+namespace model {
+
 namespace {
 
 using enum TVeltoAlarmFilters;
@@ -131,3 +133,5 @@ bool TVeltoAlarmDefinitions::HasChannelNumber(int id) const
     const TVeltoAlarmDescription *type = Find(id);
     return type && type->GetHasChannelNumber();
 }
+
+} // namespace model

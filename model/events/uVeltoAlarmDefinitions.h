@@ -1,9 +1,12 @@
 #pragma once
 
 #include "model/events/uVeltoAlarmDescription.h"
+#include "model/uModelNamespace.h"
 
 #include <initializer_list>
 #include <string>
+
+namespace model {
 
 // The details an alarm of a system alarm type carries.
 enum class TVeltoAlarmFilters { STRING_STATE, READING_STATE, STRING_NUMBER, MONOBLOCK_NUMBER, CHANNEL_NUMBER };
@@ -67,3 +70,5 @@ private:
 
     TVeltoAlarmDescriptions FDescriptions;
 };
+
+} // namespace model

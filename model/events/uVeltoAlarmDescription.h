@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // One system alarm type, held in memory by TVeltoAlarmDefinitions: its name,
 // group (1 block, 2 string, 3 string state, 4 system, 5 digital input), the
@@ -18,6 +19,8 @@
     F(Boolean, HasMonoblockNumber)       \
     F(Boolean, HasChannelNumber)
 
+namespace model {
+
 class TVeltoAlarmDescription : public TItem {
     KRO_ITEM(TVeltoAlarmDescription, TItem, TVeltoAlarmDescription_FIELDS)
 };
@@ -26,3 +29,5 @@ KRO_ITEM_RULES(TVeltoAlarmDescription, TVeltoAlarmDescription_FIELDS)
 class TVeltoAlarmDescriptions : public TItems {
     KRO_ITEMS(TVeltoAlarmDescriptions, TVeltoAlarmDescription)
 };
+
+} // namespace model

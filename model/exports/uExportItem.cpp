@@ -1,3 +1,7 @@
 #include "model/exports/uExportItem.h"
 
+namespace model {
+
 KRO_ITEM_IMPLEMENTATION(TExportItem, TExportItem_RulesBase, "ExportItem", "ExportItemID", 17, TExportItem_FIELDS)
+
+} // namespace model

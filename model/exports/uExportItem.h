@@ -55,6 +55,7 @@
 #include "model/sites/uSiteInfo.h"
 #include "model/sites/uSiteLog.h"
 #include "model/topology/uBatteryType.h"
+#include "model/uModelNamespace.h"
 #include "model/users/uCvUser.h"
 
 // The container of an XML export file: copies of everything one export
@@ -119,6 +120,8 @@
     F(List<TCvEvSiteNames>, CvEvSiteNames)                                                 \
     F(List<TCvEvR3302s>, CvEvR3302s)
 
+namespace model {
+
 class TExportItem : public TItem {
     KRO_ITEM(TExportItem, TItem, TExportItem_FIELDS)
 };
@@ -127,3 +130,5 @@ KRO_ITEM_RULES(TExportItem, TExportItem_FIELDS)
 class TExportItems : public TItems {
     KRO_ITEMS(TExportItems, TExportItem)
 };
+
+} // namespace model

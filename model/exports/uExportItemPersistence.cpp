@@ -9,6 +9,8 @@
 #include <fstream>
 #include <optional>
 
+namespace model {
+
 namespace {
 
 constexpr std::string_view LineEnd = "\r\n";
@@ -253,3 +255,5 @@ void TExportItemPersistence_XML::WriteString(std::string_view name, std::string_
     else
         WriteValue(name, EscapedText(value));
 }
+
+} // namespace model

@@ -23,11 +23,14 @@
 #include "KroShare/uItem.h"
 #include "KroShare/uItems.h"
 #include "KroShare/uKroDateTime.h"
+#include "model/uModelNamespace.h"
 
 #include <initializer_list>
 #include <ostream>
 #include <string>
 #include <string_view>
+
+namespace model {
 
 // Walks records and their fields and hands each element and value to the
 // operations of a concrete format.
@@ -102,3 +105,4 @@ private:
     int FIndent = 0;
 };
 
+} // namespace model

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+namespace model {
+
 namespace {
 
 // Appends copies of the records whose key the list does not hold yet.
@@ -86,3 +88,5 @@ void TExportXMLWriter::SaveToFile(const std::string &path) const
 {
     TExportItemPersistence_XML::AsFile(FItems, path);
 }
+
+} // namespace model

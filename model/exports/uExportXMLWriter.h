@@ -7,8 +7,11 @@
 #include "model/measurements/uDeviceInputSummary.h"
 #include "model/sites/uCvR3300.h"
 #include "model/sites/uSiteInfo.h"
+#include "model/uModelNamespace.h"
 
 #include <string>
+
+namespace model {
 
 // Collects copies of records into one export item and writes it as an XML
 // export file (uExportItemPersistence.h). The lists without an Add
@@ -39,3 +42,5 @@ public:
 private:
     TExportItems FItems;
 };
+
+} // namespace model

@@ -2,6 +2,8 @@
 
 #include "model/exports/uExporterCSVItems.h"
 
+namespace model {
+
 void TExporterCSVFileFormat::SaveSummaries(const TDeviceInputSummarys &summaries, const std::string &path) const
 {
     TExporterCSVItems::WriteSummaries(DeviceInputs(), summaries, path);
@@ -26,3 +28,5 @@ void TExporterCSVFileFormat::SaveSiteLogs(const TSiteLogs &, const std::string &
 void TExporterCSVFileFormat::SaveCommStats(const TSiteCommStatses &, const std::string &) const {}
 
 void TExporterCSVFileFormat::SaveDeviceInputs(const TCvR3300s &, const TSiteInfoes &, const std::string &) const {}
+
+} // namespace model

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "model/exports/uExporterFileFormat.h"
+#include "model/uModelNamespace.h"
+
+namespace model {
 
 // The CSV form of exported measurements (uExporterCSVItems.h). Alarms, site
 // logs, communication statistics and inputs have no CSV form: those Saves
@@ -20,3 +23,5 @@ public:
     void SaveDeviceInputs(const TCvR3300s &r3300s, const TSiteInfoes &siteInfoes,
                           const std::string &path) const override;
 };
+
+} // namespace model

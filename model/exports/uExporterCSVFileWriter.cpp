@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace model {
+
 namespace {
 
 // TDateTime of 1 January 1970.
@@ -112,3 +114,5 @@ void TExporterCSVFileWriter::Close()
     if (!FFile)
         RaiseFileError("Cannot write file", FPath, errno);
 }
+
+} // namespace model

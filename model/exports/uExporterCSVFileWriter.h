@@ -1,10 +1,13 @@
 #pragma once
 
 #include "KroShare/uKroDateTime.h"
+#include "model/uModelNamespace.h"
 
 #include <fstream>
 #include <string>
 #include <vector>
+
+namespace model {
 
 // A CSV file of measurements: one column per measured quantity, one row per
 // point in time. Lines end in CR LF, fields are separated by commas, and a
@@ -62,3 +65,5 @@ private:
     TDateTime FRowTime;
     bool FHeaderWritten = false;
 };
+
+} // namespace model

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace model {
+
 namespace {
 
 enum TSubColumn { scValue = 0, scMin = 1, scMax = 2, scAverage = 3 };
@@ -186,3 +188,5 @@ void TExporterCSVItems::WriteSummaries(const TDeviceInputs &inputs, const TDevic
     }
     writer.Close();
 }
+
+} // namespace model

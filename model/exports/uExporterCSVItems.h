@@ -4,8 +4,11 @@
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "model/measurements/uDeviceInputSummary.h"
+#include "model/uModelNamespace.h"
 
 #include <string>
+
+namespace model {
 
 // Builds the CSV files of measurements (uExporterCSVFileWriter.h) from
 // recordings with their samples, or from periodic summaries. Rows are whole
@@ -29,3 +32,5 @@ public:
     // reading) and for one that is not a number.
     static std::string DoubleToString(double value);
 };
+
+} // namespace model

@@ -9,8 +9,11 @@
 #include "model/sites/uSiteCommStats.h"
 #include "model/sites/uSiteInfo.h"
 #include "model/sites/uSiteLog.h"
+#include "model/uModelNamespace.h"
 
 #include <string>
+
+namespace model {
 
 // A file format of exported data. It keeps a copy of the measurement inputs
 // that the measurement files describe; each Save writes one file.
@@ -37,3 +40,5 @@ public:
 private:
     TDeviceInputs FDeviceInputs;
 };
+
+} // namespace model

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <utility>
 
+namespace model {
+
 namespace {
 
 constexpr std::array<std::string_view, 10> InputClassesWithHiddenFields = {
@@ -436,3 +438,5 @@ void TItemXmlReader::ReadProperty(const pugi::xml_node &node, TItem &item, const
     }
     }
 }
+
+} // namespace model

@@ -2,6 +2,7 @@
 
 #include "KroShare/uKroExceptions.h"
 #include "model/exports/uExportItem.h"
+#include "model/uModelNamespace.h"
 
 #include <pugixml.hpp>
 
@@ -9,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
+
+namespace model {
 
 // A document the item XML reader cannot turn into records.
 KRO_DECLARE_EXCEPTION(EItemXmlError, Exception);
@@ -83,3 +86,5 @@ private:
 
     const TItemXmlCipherSettings FCipher{};
 };
+
+} // namespace model

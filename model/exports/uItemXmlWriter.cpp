@@ -19,6 +19,8 @@
 #include <optional>
 #include <string_view>
 
+namespace model {
+
 namespace {
 
 constexpr std::string_view LineEnd = "\r\n";
@@ -375,3 +377,5 @@ void TItemXmlWriter::ClearData()
         if (field.IsList())
             field.List(*FExportItem)->Clear();
 }
+
+} // namespace model

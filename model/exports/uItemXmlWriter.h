@@ -27,8 +27,11 @@
 #include "model/inputs/uDeviceInput.h"
 #include "model/sites/uSiteCommStats.h"
 #include "model/sites/uSiteLog.h"
+#include "model/uModelNamespace.h"
 
 #include <string>
+
+namespace model {
 
 // Collects copies of records into its export record and saves them as one
 // item XML file. Belongs to one thread; writers share nothing but the number
@@ -82,3 +85,5 @@ private:
     const std::string FExportIDFilename;
     TFileIDSequencer FIDSequencer;
 };
+
+} // namespace model

@@ -7,6 +7,8 @@
 #include <array>
 #include <charconv>
 
+namespace model {
+
 KRO_ITEM_IMPLEMENTATION(TDeviceInput, TDeviceInput_RulesBase, "DeviceInput", "DeviceInputID", 21,
                         TDeviceInput_FIELDS)
 
@@ -84,3 +86,5 @@ bool IsConnectionStringNewFormat(std::string_view connectionString)
     }
     return std::all_of(found.begin(), found.end(), [](bool present) { return present; });
 }
+
+} // namespace model

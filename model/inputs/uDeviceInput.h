@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 #include <string>
 #include <string_view>
@@ -55,6 +56,8 @@
     F(Single, WarnIdleHigh)          \
     F(Integer, Version)
 
+namespace model {
+
 class TDeviceInput : public TItem {
     KRO_ITEM(TDeviceInput, TItem, TDeviceInput_FIELDS)
 };
@@ -92,3 +95,5 @@ std::string EncodeMBConnStringWithLocation(int stringNumber, int monoblockNumber
 // The located form: Index, MBIndex, Mon, Port and Chan each present with a
 // whole number (Pos is not required); names match without regard to case.
 bool IsConnectionStringNewFormat(std::string_view connectionString);
+
+} // namespace model

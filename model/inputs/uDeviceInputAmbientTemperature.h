@@ -1,10 +1,13 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // The ambient temperature of a battery string.
 
 #define TDeviceInputAmbientTemperature_FIELDS(F)
+
+namespace model {
 
 class TDeviceInputAmbientTemperature : public TDeviceInput {
     KRO_ITEM(TDeviceInputAmbientTemperature, TDeviceInput, TDeviceInputAmbientTemperature_FIELDS)
@@ -14,3 +17,5 @@ KRO_ITEM_RULES(TDeviceInputAmbientTemperature, TDeviceInputAmbientTemperature_FI
 class TDeviceInputAmbientTemperatures : public TItems {
     KRO_ITEMS(TDeviceInputAmbientTemperatures, TDeviceInputAmbientTemperature)
 };
+
+} // namespace model

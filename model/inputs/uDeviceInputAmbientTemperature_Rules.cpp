@@ -1,6 +1,10 @@
 #include "model/inputs/uDeviceInputAmbientTemperature_Rules.h"
 
+namespace model {
+
 std::string TDeviceInputAmbientTemperature_Rules::GetDisplayName(const TDeviceInputAmbientTemperature &)
 {
     return "Ambient(°C)";
 }
+
+} // namespace model

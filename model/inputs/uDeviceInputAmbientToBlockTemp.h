@@ -1,10 +1,13 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // The difference between a battery string's ambient and block temperatures.
 
 #define TDeviceInputAmbientToBlockTemp_FIELDS(F)
+
+namespace model {
 
 class TDeviceInputAmbientToBlockTemp : public TDeviceInput {
     KRO_ITEM(TDeviceInputAmbientToBlockTemp, TDeviceInput, TDeviceInputAmbientToBlockTemp_FIELDS)
@@ -14,3 +17,5 @@ KRO_ITEM_RULES(TDeviceInputAmbientToBlockTemp, TDeviceInputAmbientToBlockTemp_FI
 class TDeviceInputAmbientToBlockTemps : public TItems {
     KRO_ITEMS(TDeviceInputAmbientToBlockTemps, TDeviceInputAmbientToBlockTemp)
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // The current of a battery string.
 // Own columns: the string counts as discharging below DischargeThreshold
@@ -10,6 +11,8 @@
     F(Double, DischargeThreshold)     \
     F(Double, ChargeThreshold)
 
+namespace model {
+
 class TDeviceInputCurrent : public TDeviceInput {
     KRO_ITEM(TDeviceInputCurrent, TDeviceInput, TDeviceInputCurrent_FIELDS)
 };
@@ -18,3 +21,5 @@ KRO_ITEM_RULES(TDeviceInputCurrent, TDeviceInputCurrent_FIELDS)
 class TDeviceInputCurrents : public TItems {
     KRO_ITEMS(TDeviceInputCurrents, TDeviceInputCurrent)
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // The ohmic value of a monoblock.
 // Own columns: the ohmic Baseline and alarm Limit in micro-ohms, and
@@ -12,6 +13,8 @@
     F(Integer, LimitPercent)            \
     F(Single, Limit)
 
+namespace model {
+
 class TDeviceInputImpedance : public TDeviceInput {
     KRO_ITEM(TDeviceInputImpedance, TDeviceInput, TDeviceInputImpedance_FIELDS)
 };
@@ -20,3 +23,5 @@ KRO_ITEM_RULES(TDeviceInputImpedance, TDeviceInputImpedance_FIELDS)
 class TDeviceInputImpedances : public TItems {
     KRO_ITEMS(TDeviceInputImpedances, TDeviceInputImpedance)
 };
+
+} // namespace model

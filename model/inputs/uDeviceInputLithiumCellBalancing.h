@@ -1,10 +1,13 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // The cell balancing of a lithium module.
 
 #define TDeviceInputLithiumCellBalancing_FIELDS(F)
+
+namespace model {
 
 class TDeviceInputLithiumCellBalancing : public TDeviceInput {
     KRO_ITEM(TDeviceInputLithiumCellBalancing, TDeviceInput, TDeviceInputLithiumCellBalancing_FIELDS)
@@ -14,3 +17,5 @@ KRO_ITEM_RULES(TDeviceInputLithiumCellBalancing, TDeviceInputLithiumCellBalancin
 class TDeviceInputLithiumCellBalancings : public TItems {
     KRO_ITEMS(TDeviceInputLithiumCellBalancings, TDeviceInputLithiumCellBalancing)
 };
+
+} // namespace model

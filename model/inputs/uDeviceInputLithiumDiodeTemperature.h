@@ -1,10 +1,13 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // The diode temperature of a lithium string.
 
 #define TDeviceInputLithiumDiodeTemperature_FIELDS(F)
+
+namespace model {
 
 class TDeviceInputLithiumDiodeTemperature : public TDeviceInput {
     KRO_ITEM(TDeviceInputLithiumDiodeTemperature, TDeviceInput, TDeviceInputLithiumDiodeTemperature_FIELDS)
@@ -14,3 +17,5 @@ KRO_ITEM_RULES(TDeviceInputLithiumDiodeTemperature, TDeviceInputLithiumDiodeTemp
 class TDeviceInputLithiumDiodeTemperatures : public TItems {
     KRO_ITEMS(TDeviceInputLithiumDiodeTemperatures, TDeviceInputLithiumDiodeTemperature)
 };
+
+} // namespace model

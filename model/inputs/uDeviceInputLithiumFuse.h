@@ -1,10 +1,13 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // The fuse state of a lithium string.
 
 #define TDeviceInputLithiumFuse_FIELDS(F)
+
+namespace model {
 
 class TDeviceInputLithiumFuse : public TDeviceInput {
     KRO_ITEM(TDeviceInputLithiumFuse, TDeviceInput, TDeviceInputLithiumFuse_FIELDS)
@@ -14,3 +17,5 @@ KRO_ITEM_RULES(TDeviceInputLithiumFuse, TDeviceInputLithiumFuse_FIELDS)
 class TDeviceInputLithiumFuses : public TItems {
     KRO_ITEMS(TDeviceInputLithiumFuses, TDeviceInputLithiumFuse)
 };
+
+} // namespace model

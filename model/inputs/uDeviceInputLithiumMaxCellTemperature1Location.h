@@ -1,12 +1,15 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // Where the highest cell temperature of a lithium string lies.
 // Not a stored class: saved through the tables of TDeviceInput, it loads
 // back as a TDeviceInput.
 
 #define TDeviceInputLithiumMaxCellTemperature1Location_FIELDS(F)
+
+namespace model {
 
 class TDeviceInputLithiumMaxCellTemperature1Location : public TDeviceInput {
     KRO_ITEM(TDeviceInputLithiumMaxCellTemperature1Location, TDeviceInput,
@@ -17,3 +20,5 @@ KRO_ITEM_RULES(TDeviceInputLithiumMaxCellTemperature1Location, TDeviceInputLithi
 class TDeviceInputLithiumMaxCellTemperature1Locations : public TItems {
     KRO_ITEMS(TDeviceInputLithiumMaxCellTemperature1Locations, TDeviceInputLithiumMaxCellTemperature1Location)
 };
+
+} // namespace model

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // Where the second highest cell temperature of a lithium string lies.
 // Not a stored class: saved through the tables of TDeviceInput, it loads
 // back as a TDeviceInput.
 
 #define TDeviceInputLithiumMaxCellTemperature2Location_FIELDS(F)
+
+namespace model {
 
 class TDeviceInputLithiumMaxCellTemperature2Location : public TDeviceInput {
     KRO_ITEM(TDeviceInputLithiumMaxCellTemperature2Location, TDeviceInput,
@@ -17,3 +20,5 @@ KRO_ITEM_RULES(TDeviceInputLithiumMaxCellTemperature2Location, TDeviceInputLithi
 class TDeviceInputLithiumMaxCellTemperature2Locations : public TItems {
     KRO_ITEMS(TDeviceInputLithiumMaxCellTemperature2Locations, TDeviceInputLithiumMaxCellTemperature2Location)
 };
+
+} // namespace model

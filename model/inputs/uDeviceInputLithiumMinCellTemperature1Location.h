@@ -1,12 +1,15 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // Where the lowest cell temperature of a lithium string lies.
 // Not a stored class: saved through the tables of TDeviceInput, it loads
 // back as a TDeviceInput.
 
 #define TDeviceInputLithiumMinCellTemperature1Location_FIELDS(F)
+
+namespace model {
 
 class TDeviceInputLithiumMinCellTemperature1Location : public TDeviceInput {
     KRO_ITEM(TDeviceInputLithiumMinCellTemperature1Location, TDeviceInput,
@@ -17,3 +20,5 @@ KRO_ITEM_RULES(TDeviceInputLithiumMinCellTemperature1Location, TDeviceInputLithi
 class TDeviceInputLithiumMinCellTemperature1Locations : public TItems {
     KRO_ITEMS(TDeviceInputLithiumMinCellTemperature1Locations, TDeviceInputLithiumMinCellTemperature1Location)
 };
+
+} // namespace model

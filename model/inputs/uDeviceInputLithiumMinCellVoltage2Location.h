@@ -1,12 +1,15 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // Where the second lowest cell voltage of a lithium string lies.
 // Not a stored class: saved through the tables of TDeviceInput, it loads
 // back as a TDeviceInput.
 
 #define TDeviceInputLithiumMinCellVoltage2Location_FIELDS(F)
+
+namespace model {
 
 class TDeviceInputLithiumMinCellVoltage2Location : public TDeviceInput {
     KRO_ITEM(TDeviceInputLithiumMinCellVoltage2Location, TDeviceInput,
@@ -17,3 +20,5 @@ KRO_ITEM_RULES(TDeviceInputLithiumMinCellVoltage2Location, TDeviceInputLithiumMi
 class TDeviceInputLithiumMinCellVoltage2Locations : public TItems {
     KRO_ITEMS(TDeviceInputLithiumMinCellVoltage2Locations, TDeviceInputLithiumMinCellVoltage2Location)
 };
+
+} // namespace model

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // The sum voltage of a lithium module.
 
 #define TDeviceInputLithiumModuleSumVoltage_FIELDS(F)
+
+namespace model {
 
 class TDeviceInputLithiumModuleSumVoltage : public TDeviceInput {
     KRO_ITEM(TDeviceInputLithiumModuleSumVoltage, TDeviceInput, TDeviceInputLithiumModuleSumVoltage_FIELDS)
@@ -14,3 +17,5 @@ KRO_ITEM_RULES(TDeviceInputLithiumModuleSumVoltage, TDeviceInputLithiumModuleSum
 class TDeviceInputLithiumModuleSumVoltages : public TItems {
     KRO_ITEMS(TDeviceInputLithiumModuleSumVoltages, TDeviceInputLithiumModuleSumVoltage)
 };
+
+} // namespace model

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // The voltage of a lithium module.
 
 #define TDeviceInputLithiumModuleVoltage_FIELDS(F)
+
+namespace model {
 
 class TDeviceInputLithiumModuleVoltage : public TDeviceInput {
     KRO_ITEM(TDeviceInputLithiumModuleVoltage, TDeviceInput, TDeviceInputLithiumModuleVoltage_FIELDS)
@@ -14,3 +17,5 @@ KRO_ITEM_RULES(TDeviceInputLithiumModuleVoltage, TDeviceInputLithiumModuleVoltag
 class TDeviceInputLithiumModuleVoltages : public TItems {
     KRO_ITEMS(TDeviceInputLithiumModuleVoltages, TDeviceInputLithiumModuleVoltage)
 };
+
+} // namespace model

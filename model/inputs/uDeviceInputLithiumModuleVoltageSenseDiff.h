@@ -1,10 +1,13 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // The voltage-sense difference of a lithium module.
 
 #define TDeviceInputLithiumModuleVoltageSenseDiff_FIELDS(F)
+
+namespace model {
 
 class TDeviceInputLithiumModuleVoltageSenseDiff : public TDeviceInput {
     KRO_ITEM(TDeviceInputLithiumModuleVoltageSenseDiff, TDeviceInput, TDeviceInputLithiumModuleVoltageSenseDiff_FIELDS)
@@ -14,3 +17,5 @@ KRO_ITEM_RULES(TDeviceInputLithiumModuleVoltageSenseDiff, TDeviceInputLithiumMod
 class TDeviceInputLithiumModuleVoltageSenseDiffs : public TItems {
     KRO_ITEMS(TDeviceInputLithiumModuleVoltageSenseDiffs, TDeviceInputLithiumModuleVoltageSenseDiff)
 };
+
+} // namespace model

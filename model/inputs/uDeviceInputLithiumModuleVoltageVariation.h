@@ -1,10 +1,13 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // The voltage variation of a lithium module.
 
 #define TDeviceInputLithiumModuleVoltageVariation_FIELDS(F)
+
+namespace model {
 
 class TDeviceInputLithiumModuleVoltageVariation : public TDeviceInput {
     KRO_ITEM(TDeviceInputLithiumModuleVoltageVariation, TDeviceInput, TDeviceInputLithiumModuleVoltageVariation_FIELDS)
@@ -14,3 +17,5 @@ KRO_ITEM_RULES(TDeviceInputLithiumModuleVoltageVariation, TDeviceInputLithiumMod
 class TDeviceInputLithiumModuleVoltageVariations : public TItems {
     KRO_ITEMS(TDeviceInputLithiumModuleVoltageVariations, TDeviceInputLithiumModuleVoltageVariation)
 };
+
+} // namespace model

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // The state of health of a lithium string.
 
 #define TDeviceInputLithiumStateOfHealth_FIELDS(F)
+
+namespace model {
 
 class TDeviceInputLithiumStateOfHealth : public TDeviceInput {
     KRO_ITEM(TDeviceInputLithiumStateOfHealth, TDeviceInput, TDeviceInputLithiumStateOfHealth_FIELDS)
@@ -14,3 +17,5 @@ KRO_ITEM_RULES(TDeviceInputLithiumStateOfHealth, TDeviceInputLithiumStateOfHealt
 class TDeviceInputLithiumStateOfHealths : public TItems {
     KRO_ITEMS(TDeviceInputLithiumStateOfHealths, TDeviceInputLithiumStateOfHealth)
 };
+
+} // namespace model

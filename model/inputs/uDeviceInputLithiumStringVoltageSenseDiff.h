@@ -1,10 +1,13 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // The voltage-sense difference of a lithium string.
 
 #define TDeviceInputLithiumStringVoltageSenseDiff_FIELDS(F)
+
+namespace model {
 
 class TDeviceInputLithiumStringVoltageSenseDiff : public TDeviceInput {
     KRO_ITEM(TDeviceInputLithiumStringVoltageSenseDiff, TDeviceInput, TDeviceInputLithiumStringVoltageSenseDiff_FIELDS)
@@ -14,3 +17,5 @@ KRO_ITEM_RULES(TDeviceInputLithiumStringVoltageSenseDiff, TDeviceInputLithiumStr
 class TDeviceInputLithiumStringVoltageSenseDiffs : public TItems {
     KRO_ITEMS(TDeviceInputLithiumStringVoltageSenseDiffs, TDeviceInputLithiumStringVoltageSenseDiff)
 };
+
+} // namespace model

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // The sum voltage of a lithium module's cells.
 
 #define TDeviceInputLithiumSumVoltage_FIELDS(F)
+
+namespace model {
 
 class TDeviceInputLithiumSumVoltage : public TDeviceInput {
     KRO_ITEM(TDeviceInputLithiumSumVoltage, TDeviceInput, TDeviceInputLithiumSumVoltage_FIELDS)
@@ -14,3 +17,5 @@ KRO_ITEM_RULES(TDeviceInputLithiumSumVoltage, TDeviceInputLithiumSumVoltage_FIEL
 class TDeviceInputLithiumSumVoltages : public TItems {
     KRO_ITEMS(TDeviceInputLithiumSumVoltages, TDeviceInputLithiumSumVoltage)
 };
+
+} // namespace model

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // The current of a lithium battery system.
 // Not a stored class: saved through the tables of TDeviceInput, it loads
 // back as a TDeviceInput.
 
 #define TDeviceInputLithiumSystemCurrent_FIELDS(F)
+
+namespace model {
 
 class TDeviceInputLithiumSystemCurrent : public TDeviceInput {
     KRO_ITEM(TDeviceInputLithiumSystemCurrent, TDeviceInput, TDeviceInputLithiumSystemCurrent_FIELDS)
@@ -16,3 +19,5 @@ KRO_ITEM_RULES(TDeviceInputLithiumSystemCurrent, TDeviceInputLithiumSystemCurren
 class TDeviceInputLithiumSystemCurrents : public TItems {
     KRO_ITEMS(TDeviceInputLithiumSystemCurrents, TDeviceInputLithiumSystemCurrent)
 };
+
+} // namespace model

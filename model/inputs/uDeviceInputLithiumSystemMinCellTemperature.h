@@ -1,12 +1,15 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // The lowest cell temperature of a lithium battery system.
 // Not a stored class: saved through the tables of TDeviceInput, it loads
 // back as a TDeviceInput.
 
 #define TDeviceInputLithiumSystemMinCellTemperature_FIELDS(F)
+
+namespace model {
 
 class TDeviceInputLithiumSystemMinCellTemperature : public TDeviceInput {
     KRO_ITEM(TDeviceInputLithiumSystemMinCellTemperature, TDeviceInput,
@@ -17,3 +20,5 @@ KRO_ITEM_RULES(TDeviceInputLithiumSystemMinCellTemperature, TDeviceInputLithiumS
 class TDeviceInputLithiumSystemMinCellTemperatures : public TItems {
     KRO_ITEMS(TDeviceInputLithiumSystemMinCellTemperatures, TDeviceInputLithiumSystemMinCellTemperature)
 };
+
+} // namespace model

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // A monoblock's ambient temperature; no configuration reader makes it.
 
 #define TDeviceInputMBAmbientT_FIELDS(F)
+
+namespace model {
 
 class TDeviceInputMBAmbientT : public TDeviceInput {
     KRO_ITEM(TDeviceInputMBAmbientT, TDeviceInput, TDeviceInputMBAmbientT_FIELDS)
@@ -14,3 +17,5 @@ KRO_ITEM_RULES(TDeviceInputMBAmbientT, TDeviceInputMBAmbientT_FIELDS)
 class TDeviceInputMBAmbientTs : public TItems {
     KRO_ITEMS(TDeviceInputMBAmbientTs, TDeviceInputMBAmbientT)
 };
+
+} // namespace model

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // A monoblock's ambient temperature; no configuration reader makes it.
 
 #define TDeviceInputMBAmbientTemp_FIELDS(F)
+
+namespace model {
 
 class TDeviceInputMBAmbientTemp : public TDeviceInput {
     KRO_ITEM(TDeviceInputMBAmbientTemp, TDeviceInput, TDeviceInputMBAmbientTemp_FIELDS)
@@ -14,3 +17,5 @@ KRO_ITEM_RULES(TDeviceInputMBAmbientTemp, TDeviceInputMBAmbientTemp_FIELDS)
 class TDeviceInputMBAmbientTemps : public TItems {
     KRO_ITEMS(TDeviceInputMBAmbientTemps, TDeviceInputMBAmbientTemp)
 };
+
+} // namespace model

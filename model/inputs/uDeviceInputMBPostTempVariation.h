@@ -1,10 +1,13 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // The variation of the post temperatures along a battery string.
 
 #define TDeviceInputMBPostTempVariation_FIELDS(F)
+
+namespace model {
 
 class TDeviceInputMBPostTempVariation : public TDeviceInput {
     KRO_ITEM(TDeviceInputMBPostTempVariation, TDeviceInput, TDeviceInputMBPostTempVariation_FIELDS)
@@ -14,3 +17,5 @@ KRO_ITEM_RULES(TDeviceInputMBPostTempVariation, TDeviceInputMBPostTempVariation_
 class TDeviceInputMBPostTempVariations : public TItems {
     KRO_ITEMS(TDeviceInputMBPostTempVariations, TDeviceInputMBPostTempVariation)
 };
+
+} // namespace model

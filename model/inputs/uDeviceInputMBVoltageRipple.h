@@ -1,10 +1,13 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // The ripple voltage of a monoblock.
 
 #define TDeviceInputMBVoltageRipple_FIELDS(F)
+
+namespace model {
 
 class TDeviceInputMBVoltageRipple : public TDeviceInput {
     KRO_ITEM(TDeviceInputMBVoltageRipple, TDeviceInput, TDeviceInputMBVoltageRipple_FIELDS)
@@ -14,3 +17,5 @@ KRO_ITEM_RULES(TDeviceInputMBVoltageRipple, TDeviceInputMBVoltageRipple_FIELDS)
 class TDeviceInputMBVoltageRipples : public TItems {
     KRO_ITEMS(TDeviceInputMBVoltageRipples, TDeviceInputMBVoltageRipple)
 };
+
+} // namespace model

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // The median ambient temperature of a battery string.
 
 #define TDeviceInputMedianAmbientTemp_FIELDS(F)
+
+namespace model {
 
 class TDeviceInputMedianAmbientTemp : public TDeviceInput {
     KRO_ITEM(TDeviceInputMedianAmbientTemp, TDeviceInput, TDeviceInputMedianAmbientTemp_FIELDS)
@@ -14,3 +17,5 @@ KRO_ITEM_RULES(TDeviceInputMedianAmbientTemp, TDeviceInputMedianAmbientTemp_FIEL
 class TDeviceInputMedianAmbientTemps : public TItems {
     KRO_ITEMS(TDeviceInputMedianAmbientTemps, TDeviceInputMedianAmbientTemp)
 };
+
+} // namespace model

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // The variation of the monoblock voltages along a battery string.
 
 #define TDeviceInputMonoblockVoltageVariation_FIELDS(F)
+
+namespace model {
 
 class TDeviceInputMonoblockVoltageVariation : public TDeviceInput {
     KRO_ITEM(TDeviceInputMonoblockVoltageVariation, TDeviceInput, TDeviceInputMonoblockVoltageVariation_FIELDS)
@@ -14,3 +17,5 @@ KRO_ITEM_RULES(TDeviceInputMonoblockVoltageVariation, TDeviceInputMonoblockVolta
 class TDeviceInputMonoblockVoltageVariations : public TItems {
     KRO_ITEMS(TDeviceInputMonoblockVoltageVariations, TDeviceInputMonoblockVoltageVariation)
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // The ohmic baseline of a monoblock.
 // Own column: the Baseline in micro-ohms, -1000000 when the controller has
@@ -8,6 +9,8 @@
 
 #define TDeviceInputOhmicBaseline_FIELDS(F) \
     F(Double, Baseline)
+
+namespace model {
 
 class TDeviceInputOhmicBaseline : public TDeviceInput {
     KRO_ITEM(TDeviceInputOhmicBaseline, TDeviceInput, TDeviceInputOhmicBaseline_FIELDS)
@@ -17,3 +20,5 @@ KRO_ITEM_RULES(TDeviceInputOhmicBaseline, TDeviceInputOhmicBaseline_FIELDS)
 class TDeviceInputOhmicBaselines : public TItems {
     KRO_ITEMS(TDeviceInputOhmicBaselines, TDeviceInputOhmicBaseline)
 };
+
+} // namespace model

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // The temperature of a monoblock sensor's switching transistor.
 
 #define TDeviceInputSensorFETTemperature_FIELDS(F)
+
+namespace model {
 
 class TDeviceInputSensorFETTemperature : public TDeviceInput {
     KRO_ITEM(TDeviceInputSensorFETTemperature, TDeviceInput, TDeviceInputSensorFETTemperature_FIELDS)
@@ -14,3 +17,5 @@ KRO_ITEM_RULES(TDeviceInputSensorFETTemperature, TDeviceInputSensorFETTemperatur
 class TDeviceInputSensorFETTemperatures : public TItems {
     KRO_ITEMS(TDeviceInputSensorFETTemperatures, TDeviceInputSensorFETTemperature)
 };
+
+} // namespace model

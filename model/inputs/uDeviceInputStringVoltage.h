@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // The voltage of a battery string.
 // Own columns: MBVariationLimit, the limit of the monoblock-voltage variation
@@ -11,6 +12,8 @@
     F(Single, MBVariationLimit)             \
     F(Double, FloatVoltage)
 
+namespace model {
+
 class TDeviceInputStringVoltage : public TDeviceInput {
     KRO_ITEM(TDeviceInputStringVoltage, TDeviceInput, TDeviceInputStringVoltage_FIELDS)
 };
@@ -19,3 +22,5 @@ KRO_ITEM_RULES(TDeviceInputStringVoltage, TDeviceInputStringVoltage_FIELDS)
 class TDeviceInputStringVoltages : public TItems {
     KRO_ITEMS(TDeviceInputStringVoltages, TDeviceInputStringVoltage)
 };
+
+} // namespace model

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/uModelNamespace.h"
 
 // The variation of a battery string's voltage.
 
 #define TDeviceInputStringVoltageVariation_FIELDS(F)
+
+namespace model {
 
 class TDeviceInputStringVoltageVariation : public TDeviceInput {
     KRO_ITEM(TDeviceInputStringVoltageVariation, TDeviceInput, TDeviceInputStringVoltageVariation_FIELDS)
@@ -14,3 +17,5 @@ KRO_ITEM_RULES(TDeviceInputStringVoltageVariation, TDeviceInputStringVoltageVari
 class TDeviceInputStringVoltageVariations : public TItems {
     KRO_ITEMS(TDeviceInputStringVoltageVariations, TDeviceInputStringVoltageVariation)
 };
+
+} // namespace model

@@ -1,5 +1,7 @@
 #include "model/inputs/uInput.h"
 
+namespace model {
+
 KRO_ITEM_IMPLEMENTATION(TInput, TInput_RulesBase, "Input", "InputID", 1, TInput_FIELDS)
 
 void TInputs::Merge(const TInputConfigurations &configurations)
@@ -28,3 +30,5 @@ TInput &TInputs::FindOrAdd(int inputID)
     input->SetInputID(inputID);
     return *input;
 }
+
+} // namespace model

@@ -3,6 +3,7 @@
 #include "KroShare/uItemClass.h"
 #include "model/inputs/uInputConfiguration.h"
 #include "model/inputs/uInputState.h"
+#include "model/uModelNamespace.h"
 
 // The client's view of one digital input, keyed by the input's number and
 // combined from its configuration (Description) and its state (InputState,
@@ -18,6 +19,8 @@
     F(Boolean, AlarmState)                  \
     F(DateTime, LastConfigurationUpdate)    \
     F(DateTime, LastInputUpdate)
+
+namespace model {
 
 class TInput : public TItem {
     KRO_ITEM(TInput, TItem, TInput_FIELDS)
@@ -36,3 +39,5 @@ class TInputs : public TItems {
 private:
     TInput &FindOrAdd(int inputID);
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // The configuration of one digital input of a controller, as its reader
 // hands it to clients. The readers key it by the input's number (InputIndex,
@@ -14,6 +15,8 @@
     F(Boolean, AlarmState)             \
     F(String<255>, Description)
 
+namespace model {
+
 class TInputConfiguration : public TItem {
     KRO_ITEM(TInputConfiguration, TItem, TInputConfiguration_FIELDS)
 };
@@ -22,3 +25,5 @@ KRO_ITEM_RULES(TInputConfiguration, TInputConfiguration_FIELDS)
 class TInputConfigurations : public TItems {
     KRO_ITEMS(TInputConfigurations, TInputConfiguration)
 };
+
+} // namespace model

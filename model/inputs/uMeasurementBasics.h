@@ -1,5 +1,9 @@
 #pragma once
 
+#include "model/uModelNamespace.h"
+
+namespace model {
+
 // The numbers every measurement record shares.
 
 // The operating state of a battery string. Limit bands exist for the
@@ -34,3 +38,5 @@ constexpr int MeasurementErrorCode(double value)
     const double code = -(value - NoMeasurementValue);
     return code > 0 && code <= 2147483647.0 ? static_cast<int>(code) : 0;
 }
+
+} // namespace model

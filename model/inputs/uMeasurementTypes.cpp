@@ -10,6 +10,8 @@
 #include <cmath>
 #include <utility>
 
+namespace model {
+
 namespace {
 
 // ---- The tables. Their texts are what the user reads. ----
@@ -452,3 +454,5 @@ std::string DecodeMeasurementValueWithSymbol(int measurementType, double value)
 {
     return DecodeMeasurementValue(measurementType, false, {}, value) + " " + GetMeasurementSymbol(measurementType);
 }
+
+} // namespace model

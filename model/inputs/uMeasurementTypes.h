@@ -11,9 +11,12 @@
 // safe to make while other threads read.
 
 #include "model/inputs/uMeasurementBasics.h"
+#include "model/uModelNamespace.h"
 
 #include <string>
 #include <string_view>
+
+namespace model {
 
 // How the values of a measurement type are shown.
 enum TMeasurementDisplay : int {
@@ -127,3 +130,5 @@ std::string DecodeMeasurementValue(int measurementType, bool asVariation, std::s
 std::string FormatMeasurementValue(int measurementType, std::string_view format, double value);
 // "2.153 V".
 std::string DecodeMeasurementValueWithSymbol(int measurementType, double value);
+
+} // namespace model

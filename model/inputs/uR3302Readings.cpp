@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+namespace model {
+
 bool R3302IsValidMeasurement(std::string_view text)
 {
     static constexpr std::string_view NoReading[] = {"nan", "inf", "-inf", "null", "(null)"};
@@ -45,3 +47,5 @@ float R3302StringToFloat(std::string_view text)
 {
     return static_cast<float>(R3302StringToDouble(text));
 }
+
+} // namespace model

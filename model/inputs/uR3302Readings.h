@@ -2,6 +2,10 @@
 
 #include <string_view>
 
+#include "model/uModelNamespace.h"
+
+namespace model {
+
 // Readings as an R3302 writes them in its documents, for the server's
 // readers and the client's alarm cache alike.
 
@@ -15,3 +19,5 @@ int R3302StringToInt(std::string_view text);
 // value outside (-1e9, 1e9). The float form is rounded to a single.
 float R3302StringToFloat(std::string_view text);
 double R3302StringToDouble(std::string_view text);
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // One kind of measurement a controller (or one of its strings) has: the
 // type's names, unit and symbol from the measurement-type registry, which
@@ -48,6 +49,8 @@
     F(Boolean, HasDischargeLowWarning)          \
     F(Boolean, HasDischargeHighWarning)
 
+namespace model {
+
 class TSupportedMeasurementType : public TItem {
     KRO_ITEM(TSupportedMeasurementType, TItem, TSupportedMeasurementType_FIELDS)
 };
@@ -56,3 +59,5 @@ KRO_ITEM_RULES(TSupportedMeasurementType, TSupportedMeasurementType_FIELDS)
 class TSupportedMeasurementTypes : public TItems {
     KRO_ITEMS(TSupportedMeasurementTypes, TSupportedMeasurementType)
 };
+
+} // namespace model

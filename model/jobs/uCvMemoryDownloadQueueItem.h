@@ -1,23 +1,12 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 #include <cstddef>
 #include <utility>
 
-// One entry of the memory-download queue: which controller and string to
-// download (DownloadType 0 charge, 1 discharge, 2 long-term, 3 ohmic value,
-// 4 limits, 5 mapping), its packed priority, its state (DownloadState 0
-// waiting, 1 active, 2 complete), its progress in percent (-1 also occurs)
-// and how often it was tried. LastModified is the time of the last state or
-// progress change.
-//
-// Progress moves often while a download runs, so ProgressState and
-// LastModified are stored without the change protocol: setting them never
-// flags the record modified nor touches the list's indexes. A save writes
-// every field, so they are stored all the same.
-
-namespace KroFields {
+namespace kroshare::KroFields {
 
 // A field whose setter runs its rules hook and then stores the value: no
 // comparison, no Changing, no modified flag, no state change.
@@ -32,7 +21,21 @@ struct Untracked : TType {
     }
 };
 
-} // namespace KroFields
+} // namespace kroshare::KroFields
+
+namespace model {
+
+// One entry of the memory-download queue: which controller and string to
+// download (DownloadType 0 charge, 1 discharge, 2 long-term, 3 ohmic value,
+// 4 limits, 5 mapping), its packed priority, its state (DownloadState 0
+// waiting, 1 active, 2 complete), its progress in percent (-1 also occurs)
+// and how often it was tried. LastModified is the time of the last state or
+// progress change.
+//
+// Progress moves often while a download runs, so ProgressState and
+// LastModified are stored without the change protocol: setting them never
+// flags the record modified nor touches the list's indexes. A save writes
+// every field, so they are stored all the same.
 
 #define TCvMemoryDownloadQueueItem_FIELDS(F)        \
     F(Integer, CvMemoryDownloadQueueItemID)         \
@@ -56,3 +59,5 @@ KRO_ITEM_RULES(TCvMemoryDownloadQueueItem, TCvMemoryDownloadQueueItem_FIELDS)
 class TCvMemoryDownloadQueueItems : public TItems {
     KRO_ITEMS(TCvMemoryDownloadQueueItems, TCvMemoryDownloadQueueItem)
 };
+
+} // namespace model

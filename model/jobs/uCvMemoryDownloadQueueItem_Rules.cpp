@@ -2,6 +2,8 @@
 
 #include "KroShare/uKroClock.h"
 
+namespace model {
+
 void TCvMemoryDownloadQueueItem_Rules::ValidateAndConvert_ProgressState(TCvMemoryDownloadQueueItem &item,
                                                                         std::int32_t &)
 {
@@ -13,3 +15,5 @@ void TCvMemoryDownloadQueueItem_Rules::ValidateAndConvert_DownloadState(TCvMemor
 {
     item.SetLastModified(Now());
 }
+
+} // namespace model

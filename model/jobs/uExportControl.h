@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // A control message for the export service in record form. Transferred
 // only; the clients' control requests travel as TExportJob rows instead.
@@ -10,6 +11,8 @@
     F(Integer, Control)             \
     F(String<1024>, Params)
 
+namespace model {
+
 class TExportControl : public TItem {
     KRO_ITEM(TExportControl, TItem, TExportControl_FIELDS)
 };
@@ -18,3 +21,5 @@ KRO_ITEM_RULES(TExportControl, TExportControl_FIELDS)
 class TExportControls : public TItems {
     KRO_ITEMS(TExportControls, TExportControl)
 };
+
+} // namespace model

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
+
+namespace model {
 
 // An export job. The same rows also queue the clients' export control
 // requests for the export service: in such a row State holds a
@@ -55,3 +58,5 @@ KRO_ITEM_RULES(TExportJob, TExportJob_FIELDS)
 class TExportJobs : public TItems {
     KRO_ITEMS(TExportJobs, TExportJob)
 };
+
+} // namespace model

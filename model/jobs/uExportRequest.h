@@ -2,6 +2,9 @@
 
 #include "KroShare/uItemClass.h"
 #include "model/jobs/uExportRequestDetail.h"
+#include "model/uModelNamespace.h"
+
+namespace model {
 
 // One export that the export service is to run, with the recorded events it
 // covers (an owned list, stored with the request).
@@ -55,3 +58,5 @@ KRO_ITEM_RULES(TExportRequest, TExportRequest_FIELDS)
 class TExportRequests : public TItems {
     KRO_ITEMS(TExportRequests, TExportRequest)
 };
+
+} // namespace model

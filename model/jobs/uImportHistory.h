@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // The lasting record of one finished import; State is the TImportJobState
 // (uImportJob.h) in which it ended.
@@ -19,6 +20,8 @@
     F(DateTime, LastEntry)          \
     F(DateTime, FirstEntry)
 
+namespace model {
+
 class TImportHistory : public TItem {
     KRO_ITEM(TImportHistory, TItem, TImportHistory_FIELDS)
 };
@@ -27,3 +30,5 @@ KRO_ITEM_RULES(TImportHistory, TImportHistory_FIELDS)
 class TImportHistories : public TItems {
     KRO_ITEMS(TImportHistories, TImportHistory)
 };
+
+} // namespace model

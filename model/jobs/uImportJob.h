@@ -1,6 +1,9 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
+
+namespace model {
 
 // One import request and its progress, shared by the client, the server and
 // the import service. R3300ID -1 leaves it to the import service to find the
@@ -55,3 +58,5 @@ KRO_ITEM_RULES(TImportJob, TImportJob_FIELDS)
 class TImportJobs : public TItems {
     KRO_ITEMS(TImportJobs, TImportJob)
 };
+
+} // namespace model

@@ -2,5 +2,9 @@
 
 #include "model/jobs/uPersistentAction_Rules.h"
 
+namespace model {
+
 KRO_ITEM_IMPLEMENTATION(TPersistentAction, TPersistentAction_Rules, "PersistentAction", "PersistentActionID", 21,
                         TPersistentAction_FIELDS)
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // A queued server action kept in the database so that it survives a
 // restart. ActionStream is the action as record XML; a queue loads only the
@@ -17,6 +18,8 @@
     F(DateTime, LastExecuteTime)    \
     F(Integer, Priority)
 
+namespace model {
+
 class TPersistentAction : public TItem {
     KRO_ITEM(TPersistentAction, TItem, TPersistentAction_FIELDS)
 };
@@ -25,3 +28,5 @@ KRO_ITEM_RULES(TPersistentAction, TPersistentAction_FIELDS)
 class TPersistentActions : public TItems {
     KRO_ITEMS(TPersistentActions, TPersistentAction)
 };
+
+} // namespace model

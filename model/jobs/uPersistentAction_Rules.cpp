@@ -1,5 +1,7 @@
 #include "model/jobs/uPersistentAction_Rules.h"
 
+namespace model {
+
 void TPersistentAction_Rules::ValidateAndConvert_ActionStream(TPersistentAction &, std::string &value)
 {
     constexpr std::size_t maxLength = 5000;
@@ -7,3 +9,5 @@ void TPersistentAction_Rules::ValidateAndConvert_ActionStream(TPersistentAction 
         throw EItemRuleException("The action is " + std::to_string(value.size()) +
                                  " bytes long; a queued action holds at most " + std::to_string(maxLength) + " bytes");
 }
+
+} // namespace model

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
+
+namespace model {
 
 // One report request and its outcome. The client and the report server
 // create requests in risRequested; the report server starts the report
@@ -60,3 +63,5 @@ KRO_ITEM_RULES(TReportItem, TReportItem_FIELDS)
 class TReportItems : public TItems {
     KRO_ITEMS(TReportItems, TReportItem)
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // How often and how long the report program of one report type has run;
 // the report server keeps one row per type, keyed by the type number.
@@ -16,6 +17,8 @@
     F(Integer, Count)               \
     F(Integer, Duration)
 
+namespace model {
+
 class TReportUsage : public TItem {
     KRO_ITEM(TReportUsage, TItem, TReportUsage_FIELDS)
 };
@@ -24,3 +27,5 @@ KRO_ITEM_RULES(TReportUsage, TReportUsage_FIELDS)
 class TReportUsages : public TItems {
     KRO_ITEMS(TReportUsages, TReportUsage)
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // The limits of a discharge test, each with the switch that makes it apply.
 
@@ -16,6 +17,8 @@
     F(Double, CurrentLimit)             \
     F(Boolean, CurrentLimitEnabled)
 
+namespace model {
+
 class TDischargeTestLimit : public TItem {
     KRO_ITEM(TDischargeTestLimit, TItem, TDischargeTestLimit_FIELDS)
 };
@@ -24,3 +27,5 @@ KRO_ITEM_RULES(TDischargeTestLimit, TDischargeTestLimit_FIELDS)
 class TDischargeTestLimits : public TItems {
     KRO_ITEMS(TDischargeTestLimits, TDischargeTestLimit)
 };
+
+} // namespace model

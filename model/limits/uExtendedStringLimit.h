@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // The limits of one device input in one charge state (1 idle, 2 float,
 // 3 charge, 4 discharge), as a row of a string's limits. DeviceInputType is
@@ -19,6 +20,8 @@
     F(Double, WarnMin)                 \
     F(Double, WarnMax)
 
+namespace model {
+
 class TExtendedStringLimit : public TItem {
     KRO_ITEM(TExtendedStringLimit, TItem, TExtendedStringLimit_FIELDS)
 };
@@ -27,3 +30,5 @@ KRO_ITEM_RULES(TExtendedStringLimit, TExtendedStringLimit_FIELDS)
 class TExtendedStringLimits : public TItems {
     KRO_ITEMS(TExtendedStringLimits, TExtendedStringLimit)
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // One row of the optional list "string_state_thresholds_v2" of an R3302
 // limits document: string-state thresholds with hysteresis.
@@ -15,6 +16,8 @@
     F(Double, FloatThreshold)                  \
     F(Integer, SHID)
 
+namespace model {
+
 class TR3302StringStateThresholdV2 : public TItem {
     KRO_ITEM(TR3302StringStateThresholdV2, TItem, TR3302StringStateThresholdV2_FIELDS)
 };
@@ -23,3 +26,5 @@ KRO_ITEM_RULES(TR3302StringStateThresholdV2, TR3302StringStateThresholdV2_FIELDS
 class TR3302StringStateThresholdV2s : public TItems {
     KRO_ITEMS(TR3302StringStateThresholdV2s, TR3302StringStateThresholdV2)
 };
+
+} // namespace model

@@ -2,6 +2,7 @@
 
 #include "KroShare/uItemClass.h"
 #include "model/limits/uExtendedStringLimit.h"
+#include "model/uModelNamespace.h"
 
 // The limits of one battery string in one record, built from an R3300's
 // configuration or from an R3302 site's device inputs, with one extended row
@@ -38,6 +39,8 @@
     F(Double, PostTempVarDischarge)                      \
     F(List<TExtendedStringLimits>, ExtendedStringLimits)
 
+namespace model {
+
 class TStringLimit : public TItem {
     KRO_ITEM(TStringLimit, TItem, TStringLimit_FIELDS)
 };
@@ -46,3 +49,5 @@ KRO_ITEM_RULES(TStringLimit, TStringLimit_FIELDS)
 class TStringLimits : public TItems {
     KRO_ITEMS(TStringLimits, TStringLimit)
 };
+
+} // namespace model

@@ -1,5 +1,7 @@
 #include "model/limits/uStringStateThresholds.h"
 
+namespace model {
+
 TStringState GetStringStateUsingThresholds(const TDeviceInputStringVoltage &stringVoltageInput,
                                            const TDeviceInputCurrent &currentInput, double voltage, double current)
 {
@@ -11,3 +13,5 @@ TStringState GetStringStateUsingThresholds(const TDeviceInputStringVoltage &stri
         return ssFloat;
     return ssIdle;
 }
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // A variation limit of one element (SHID) of a controller, per R3302
 // measurement type (MTID) and charge state.
@@ -13,6 +14,8 @@
     F(Integer, StringState)       \
     F(Single, Limit)
 
+namespace model {
+
 class TVariationLimit : public TItem {
     KRO_ITEM(TVariationLimit, TItem, TVariationLimit_FIELDS)
 };
@@ -21,3 +24,5 @@ KRO_ITEM_RULES(TVariationLimit, TVariationLimit_FIELDS)
 class TVariationLimits : public TItems {
     KRO_ITEMS(TVariationLimits, TVariationLimit)
 };
+
+} // namespace model

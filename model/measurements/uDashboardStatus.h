@@ -2,6 +2,7 @@
 
 #include "KroShare/uItemClass.h"
 #include "model/measurements/uDashboardStringStatus.h"
+#include "model/uModelNamespace.h"
 
 // The client's dashboard state of one controller, keyed by the controller's
 // key, with one owned string status per string. SystemStatus is "Online",
@@ -24,6 +25,8 @@
     F(DateTime, AlarmStatusLastUpdate)                  \
     F(DateTime, AlarmStatusLastChange)
 
+namespace model {
+
 class TDashboardStatus : public TItem {
     KRO_ITEM(TDashboardStatus, TItem, TDashboardStatus_FIELDS)
 };
@@ -32,3 +35,5 @@ KRO_ITEM_RULES(TDashboardStatus, TDashboardStatus_FIELDS)
 class TDashboardStatuses : public TItems {
     KRO_ITEMS(TDashboardStatuses, TDashboardStatus)
 };
+
+} // namespace model

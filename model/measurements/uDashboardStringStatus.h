@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // The dashboard state of one string of a controller, keyed by the string
 // number: StringStatus is "Unknown" (no check has run yet), "Updating",
@@ -16,6 +17,8 @@
     F(DateTime, StringLastUpdate)           \
     F(DateTime, StringLastChange)
 
+namespace model {
+
 class TDashboardStringStatus : public TItem {
     KRO_ITEM(TDashboardStringStatus, TItem, TDashboardStringStatus_FIELDS)
 };
@@ -24,3 +27,5 @@ KRO_ITEM_RULES(TDashboardStringStatus, TDashboardStringStatus_FIELDS)
 class TDashboardStringStatuses : public TItems {
     KRO_ITEMS(TDashboardStringStatuses, TDashboardStringStatus)
 };
+
+} // namespace model

@@ -2,6 +2,8 @@
 
 #include "model/inputs/uMeasurementBasics.h"
 
+namespace model {
+
 KRO_ITEM_IMPLEMENTATION(TDataPoint, TDataPoint_RulesBase, "DataPoint", "DataPointID", 1, TDataPoint_FIELDS)
 
 void TDataPoint::ApplyErrorCode(int errorCode)
@@ -9,3 +11,5 @@ void TDataPoint::ApplyErrorCode(int errorCode)
     if (errorCode > 0 && !IsValidMeasurement(GetValue()))
         SetValue(GetValue() - errorCode);
 }
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // One reading of one device input: a live value, or a summary turned into a
 // point for a graph. Values are in the unit of the measurement type, with
@@ -20,6 +21,8 @@
     F(Boolean, IsProcessing)        \
     F(Boolean, IsProcessingNext)
 
+namespace model {
+
 class TDataPoint : public TItem {
     KRO_ITEM(TDataPoint, TItem, TDataPoint_FIELDS)
 
@@ -34,3 +37,5 @@ KRO_ITEM_RULES(TDataPoint, TDataPoint_FIELDS)
 class TDataPoints : public TItems {
     KRO_ITEMS(TDataPoints, TDataPoint)
 };
+
+} // namespace model

@@ -2,6 +2,8 @@
 
 #include "model/inputs/uMeasurementBasics.h"
 
+namespace model {
+
 KRO_ITEM_IMPLEMENTATION(TDataPointWithLimit, TDataPointWithLimit_RulesBase, "DataPointWithLimit",
                         "DataPointWithLimitID", 1, TDataPointWithLimit_FIELDS)
 
@@ -46,3 +48,5 @@ bool TDataPointWithLimit::IsBeyondLimits(double value, double lowLimit, double h
     return (lowLimit != NoMeasurementValue && value < lowLimit) ||
            (highLimit != NoMeasurementValue && value > highLimit);
 }
+
+} // namespace model

@@ -2,6 +2,7 @@
 
 #include "KroShare/uItemClass.h"
 #include "model/measurements/uDataPoint.h"
+#include "model/uModelNamespace.h"
 
 #include <string>
 
@@ -32,6 +33,8 @@
     F(Boolean, InWarning)               \
     F(Boolean, InAlarm)
 
+namespace model {
+
 class TDataPointWithLimit : public TItem {
     KRO_ITEM(TDataPointWithLimit, TItem, TDataPointWithLimit_FIELDS)
 
@@ -57,3 +60,5 @@ KRO_ITEM_RULES(TDataPointWithLimit, TDataPointWithLimit_FIELDS)
 class TDataPointWithLimits : public TItems {
     KRO_ITEMS(TDataPointWithLimits, TDataPointWithLimit)
 };
+
+} // namespace model

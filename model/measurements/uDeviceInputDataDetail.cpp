@@ -1,5 +1,7 @@
 #include "model/measurements/uDeviceInputDataDetail.h"
 
+namespace model {
+
 KRO_ITEM_IMPLEMENTATION(TDeviceInputDataDetail, TDeviceInputDataDetail_RulesBase, "DeviceInputDataDetail",
                         "DeviceInputDataDetailID", 21, TDeviceInputDataDetail_FIELDS)
 
@@ -12,3 +14,5 @@ TDeviceInputDataDetail *TDeviceInputDataDetails::GetLast() const
 {
     return Count() > 0 ? GetItem(Count() - 1) : nullptr;
 }
+
+} // namespace model

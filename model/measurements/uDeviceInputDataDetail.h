@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 #include <cstdint>
 
@@ -17,6 +18,8 @@
     F(DateTime, RecordedTime)             \
     F(Integer, DeviceInputDataHeaderID)   \
     F(Integer, PKEY2)
+
+namespace model {
 
 class TDeviceInputDataDetail : public TItem {
     KRO_ITEM(TDeviceInputDataDetail, TItem, TDeviceInputDataDetail_FIELDS)
@@ -54,3 +57,5 @@ constexpr std::int64_t JoinSampleKey(TSampleKey key)
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(key.Key2)) << 32) |
                                      static_cast<std::uint32_t>(key.Key));
 }
+
+} // namespace model

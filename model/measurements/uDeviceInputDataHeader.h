@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // One recording of one device input: a charge or a discharge, with the
 // limits that applied to it. Its samples are TDeviceInputDataDetail records
@@ -31,6 +32,8 @@
     F(Single, HighWarning)                \
     F(Single, LowWarning)
 
+namespace model {
+
 class TDeviceInputDataHeader : public TItem {
     KRO_ITEM(TDeviceInputDataHeader, TItem, TDeviceInputDataHeader_FIELDS)
 };
@@ -55,3 +58,5 @@ inline constexpr const char *HeaderModeCapacityFull = "F";
 // there, ohmic-value recordings NoMeasurementValue.
 inline constexpr float TestLimitR3300StringVoltage = -1000100.0F;
 inline constexpr float TestLimitR3300MonoblockVoltage = 65535.0F;
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // The values of one device input over one period: the lowest, highest and
 // mean value, and for an R3302 the instantaneous value of the log row.
@@ -24,6 +25,8 @@
     F(Integer, ID3)                    \
     F(Single, Instantaneous)
 
+namespace model {
+
 class TDeviceInputSummary : public TItem {
     KRO_ITEM(TDeviceInputSummary, TItem, TDeviceInputSummary_FIELDS)
 };
@@ -35,3 +38,5 @@ class TDeviceInputSummarys : public TItems {
     // By list position; nullptr for an empty list.
     TDeviceInputSummary *GetLast() const;
 };
+
+} // namespace model

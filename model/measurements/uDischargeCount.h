@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // How many discharges a controller has seen. Transferred only.
 
@@ -10,6 +11,8 @@
     F(DateTime, LastUpdated)        \
     F(Integer, Count)
 
+namespace model {
+
 class TDischargeCount : public TItem {
     KRO_ITEM(TDischargeCount, TItem, TDischargeCount_FIELDS)
 };
@@ -18,3 +21,5 @@ KRO_ITEM_RULES(TDischargeCount, TDischargeCount_FIELDS)
 class TDischargeCounts : public TItems {
     KRO_ITEMS(TDischargeCounts, TDischargeCount)
 };
+
+} // namespace model

@@ -2,6 +2,8 @@
 
 #include "model/inputs/uMeasurementBasics.h"
 
+namespace model {
+
 KRO_ITEM_IMPLEMENTATION(TDischargeSummaryHeader, TDischargeSummaryHeader_RulesBase, "DischargeSummaryHeader",
                         "DeviceInputDataHeaderID", 21, TDischargeSummaryHeader_FIELDS)
 
@@ -28,3 +30,5 @@ bool NeedsDischargeEvaluation(const TDischargeSummaryHeader &header)
 {
     return header.GetVersion() < DischargeEvaluationVersion || header.GetStartTime() == TDateTime();
 }
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/measurements/uDeviceInputDataHeader.h"
+#include "model/uModelNamespace.h"
 
 // The header of a string-voltage recording, extended by the results of the
 // discharge evaluation: the span of the discharge proper, end values,
@@ -24,6 +25,8 @@
     F(Single, TotalAh)                     \
     F(Integer, Version)
 
+namespace model {
+
 class TDischargeSummaryHeader : public TDeviceInputDataHeader {
     KRO_ITEM(TDischargeSummaryHeader, TDeviceInputDataHeader, TDischargeSummaryHeader_FIELDS)
 };
@@ -45,3 +48,5 @@ void ResetDischargeEvaluation(TDischargeSummaryHeader &header);
 // Whether the header was evaluated by an older evaluation or never (no
 // start of the discharge).
 bool NeedsDischargeEvaluation(const TDischargeSummaryHeader &header);
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // A discharge test of a controller's string group, kept so that data headers
 // can name the test they belong to (DischargeTestID).
@@ -15,6 +16,8 @@
     F(String<600>, Details)                 \
     F(Integer, AnticipatedDuration)
 
+namespace model {
+
 class TDischargeTest : public TItem {
     KRO_ITEM(TDischargeTest, TItem, TDischargeTest_FIELDS)
 };
@@ -23,3 +26,5 @@ KRO_ITEM_RULES(TDischargeTest, TDischargeTest_FIELDS)
 class TDischargeTests : public TItems {
     KRO_ITEMS(TDischargeTests, TDischargeTest)
 };
+
+} // namespace model

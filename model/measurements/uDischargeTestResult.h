@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // The outcome of a discharge test as text of any length. Transferred only;
 // the text comes before the key in the record's field order.
@@ -12,6 +13,8 @@
     F(DateTime, Starttime)                  \
     F(DateTime, EndTime)
 
+namespace model {
+
 class TDischargeTestResult : public TItem {
     KRO_ITEM(TDischargeTestResult, TItem, TDischargeTestResult_FIELDS)
 };
@@ -20,3 +23,5 @@ KRO_ITEM_RULES(TDischargeTestResult, TDischargeTestResult_FIELDS)
 class TDischargeTestResults : public TItems {
     KRO_ITEMS(TDischargeTestResults, TDischargeTestResult)
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // The progress of a running discharge test; ElapsedTime is a span in days.
 // Transferred only.
@@ -12,6 +13,8 @@
     F(DateTime, EndTime)                    \
     F(Integer, Status)
 
+namespace model {
+
 class TDischargeTestStatus : public TItem {
     KRO_ITEM(TDischargeTestStatus, TItem, TDischargeTestStatus_FIELDS)
 };
@@ -20,3 +23,5 @@ KRO_ITEM_RULES(TDischargeTestStatus, TDischargeTestStatus_FIELDS)
 class TDischargeTestStatuses : public TItems {
     KRO_ITEMS(TDischargeTestStatuses, TDischargeTestStatus)
 };
+
+} // namespace model

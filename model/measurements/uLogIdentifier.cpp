@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+namespace model {
+
 namespace {
 
 // 1 January 1970 in days since 30 December 1899.
@@ -27,3 +29,5 @@ std::int32_t DateTimeToLogIdentifier(TDateTime utc)
         throw ERangeError("Date-time " + KroFloatToStr(utc.Value) + " is outside the range of log identifiers");
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(seconds));
 }
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // The ohmic values of one monoblock over a period, with its limits and the
 // voltage and temperature that went with the lowest, highest and latest
@@ -34,6 +35,8 @@
     F(Integer, InAlarm)             \
     F(Integer, HadAlarm)
 
+namespace model {
+
 class TMBImpedance : public TItem {
     KRO_ITEM(TMBImpedance, TItem, TMBImpedance_FIELDS)
 };
@@ -42,3 +45,5 @@ KRO_ITEM_RULES(TMBImpedance, TMBImpedance_FIELDS)
 class TMBImpedances : public TItems {
     KRO_ITEMS(TMBImpedances, TMBImpedance)
 };
+
+} // namespace model

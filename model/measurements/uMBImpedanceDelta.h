@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // The change of one monoblock's ohmic value between the means of two
 // windows of days, and of the second mean against the monoblock's
@@ -25,6 +26,8 @@
     F(Single, BaselineToDate2Limit)       \
     F(Integer, InAlarm)
 
+namespace model {
+
 class TMBImpedanceDelta : public TItem {
     KRO_ITEM(TMBImpedanceDelta, TItem, TMBImpedanceDelta_FIELDS)
 };
@@ -33,3 +36,5 @@ KRO_ITEM_RULES(TMBImpedanceDelta, TMBImpedanceDelta_FIELDS)
 class TMBImpedanceDeltas : public TItems {
     KRO_ITEMS(TMBImpedanceDeltas, TMBImpedanceDelta)
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // A single live monoblock value with the kind of request that produced it
 // and its ohmic-measurement flags. Registered so that it can travel as
@@ -21,6 +22,8 @@
     F(Boolean, IsDoingImpedance)    \
     F(Boolean, IsImpedanceNext)
 
+namespace model {
+
 class TMBRealTimeData : public TItem {
     KRO_ITEM(TMBRealTimeData, TItem, TMBRealTimeData_FIELDS)
 };
@@ -29,3 +32,5 @@ KRO_ITEM_RULES(TMBRealTimeData, TMBRealTimeData_FIELDS)
 class TMBRealTimeDatas : public TItems {
     KRO_ITEMS(TMBRealTimeDatas, TMBRealTimeData)
 };
+
+} // namespace model

@@ -2,6 +2,8 @@
 
 #include "model/inputs/uMeasurementBasics.h"
 
+namespace model {
+
 KRO_ITEM_IMPLEMENTATION(TMinMaxData, TMinMaxData_RulesBase, "MinMaxData", "MinMaxDataID", 1, TMinMaxData_FIELDS)
 
 void TMinMaxData::CalculateStatistics(const TDataPointWithLimits &readings)
@@ -61,3 +63,5 @@ void TMinMaxDatas::AddR3300Statistics(int r3300ID, const TStringRTData &stringDa
         record->SetVariation(NoMeasurementValue);
     }
 }
+
+} // namespace model

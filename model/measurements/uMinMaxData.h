@@ -3,6 +3,7 @@
 #include "KroShare/uItemClass.h"
 #include "model/measurements/uDataPointWithLimit.h"
 #include "model/measurements/uStringRTData.h"
+#include "model/uModelNamespace.h"
 
 // The extremes, mean and spread of one measurement type (DeviceType, R3300
 // numbering) over the monoblocks of one string. DeviceName is the string's
@@ -22,6 +23,8 @@
     F(Double, Average)          \
     F(Double, Variation)
 
+namespace model {
+
 class TMinMaxData : public TItem {
     KRO_ITEM(TMinMaxData, TItem, TMinMaxData_FIELDS)
 
@@ -40,3 +43,5 @@ class TMinMaxDatas : public TItems {
     // it keeps: block voltage (1), ohmic value (5), block temperature (7).
     void AddR3300Statistics(int r3300ID, const TStringRTData &stringData);
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // The live values of one monoblock with the limits that apply to them,
 // keyed by the monoblock number (equal to MBIndex). Status is the
@@ -48,6 +49,8 @@
     F(Boolean, IsProcessing)            \
     F(Boolean, IsProcessingNext)
 
+namespace model {
+
 class TMonoblockRTData : public TItem {
     KRO_ITEM(TMonoblockRTData, TItem, TMonoblockRTData_FIELDS)
 };
@@ -56,3 +59,5 @@ KRO_ITEM_RULES(TMonoblockRTData, TMonoblockRTData_FIELDS)
 class TMonoblockRTDatas : public TItems {
     KRO_ITEMS(TMonoblockRTDatas, TMonoblockRTData)
 };
+
+} // namespace model

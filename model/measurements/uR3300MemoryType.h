@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // Describes one kind of R3300 memory. Kept in the database; no part of the
 // system fills or reads it beyond the generic record handling.
@@ -13,6 +14,8 @@
     F(Integer, Samples)                \
     F(Integer, SecondsPerIntervalUnit)
 
+namespace model {
+
 class TR3300MemoryType : public TItem {
     KRO_ITEM(TR3300MemoryType, TItem, TR3300MemoryType_FIELDS)
 };
@@ -21,3 +24,5 @@ KRO_ITEM_RULES(TR3300MemoryType, TR3300MemoryType_FIELDS)
 class TR3300MemoryTypes : public TItems {
     KRO_ITEMS(TR3300MemoryTypes, TR3300MemoryType)
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // One continuous log of one string of an R3302: one record per string and
 // log time of the controller's list. Timestamp identifies the log (see
@@ -15,6 +16,8 @@
     F(Integer, MonitorId)                    \
     F(Integer, Timestamp)
 
+namespace model {
+
 class TR3302DownloadSummaryInfo : public TItem {
     KRO_ITEM(TR3302DownloadSummaryInfo, TItem, TR3302DownloadSummaryInfo_FIELDS)
 };
@@ -23,3 +26,5 @@ KRO_ITEM_RULES(TR3302DownloadSummaryInfo, TR3302DownloadSummaryInfo_FIELDS)
 class TR3302DownloadSummaryInfoes : public TItems {
     KRO_ITEMS(TR3302DownloadSummaryInfoes, TR3302DownloadSummaryInfo)
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // One triggered log of an R3302 as the controller lists it: one charge or
 // one discharge of one string. The key is the log's position in the
@@ -20,6 +21,8 @@
     F(Integer, StringIndex)                  \
     F(String<1>, Mode)
 
+namespace model {
+
 class TR3302TriggeredMemoryInfo : public TItem {
     KRO_ITEM(TR3302TriggeredMemoryInfo, TItem, TR3302TriggeredMemoryInfo_FIELDS)
 };
@@ -28,3 +31,5 @@ KRO_ITEM_RULES(TR3302TriggeredMemoryInfo, TR3302TriggeredMemoryInfo_FIELDS)
 class TR3302TriggeredMemoryInfoes : public TItems {
     KRO_ITEMS(TR3302TriggeredMemoryInfoes, TR3302TriggeredMemoryInfo)
 };
+
+} // namespace model

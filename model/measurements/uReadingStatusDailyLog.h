@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // A stored finding of the reading-status check: a reading (measurement type
 // in ReadingType) and the limits of the check, with the string's state as
@@ -21,6 +22,8 @@
     F(String<100>, StringState)             \
     F(DateTime, LogDateTime)
 
+namespace model {
+
 class TReadingStatusDailyLog : public TItem {
     KRO_ITEM(TReadingStatusDailyLog, TItem, TReadingStatusDailyLog_FIELDS)
 };
@@ -29,3 +32,5 @@ KRO_ITEM_RULES(TReadingStatusDailyLog, TReadingStatusDailyLog_FIELDS)
 class TReadingStatusDailyLogs : public TItems {
     KRO_ITEMS(TReadingStatusDailyLogs, TReadingStatusDailyLog)
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // The permanent log of reading-status findings, read like the daily log
 // (uReadingStatusDailyLog.h) but with its own layout: the reading as a
@@ -18,6 +19,8 @@
     F(DateTime, LogDate)                        \
     F(String<100>, StringState)
 
+namespace model {
+
 class TReadingStatusPermanentLog : public TItem {
     KRO_ITEM(TReadingStatusPermanentLog, TItem, TReadingStatusPermanentLog_FIELDS)
 };
@@ -26,3 +29,5 @@ KRO_ITEM_RULES(TReadingStatusPermanentLog, TReadingStatusPermanentLog_FIELDS)
 class TReadingStatusPermanentLogs : public TItems {
     KRO_ITEMS(TReadingStatusPermanentLogs, TReadingStatusPermanentLog)
 };
+
+} // namespace model

@@ -1,5 +1,7 @@
 #include "model/measurements/uReadingStatusResult.h"
 
+namespace model {
+
 KRO_ITEM_IMPLEMENTATION(TReadingStatusResult, TReadingStatusResult_RulesBase, "ReadingStatusResult",
                         "ReadingStatusResultID", 1, TReadingStatusResult_FIELDS)
 
@@ -40,3 +42,5 @@ void TReadingStatusResults::DropUnconfirmed(int passes)
         if (GetItem(index)->GetCount() != passes)
             Delete(index);
 }
+
+} // namespace model

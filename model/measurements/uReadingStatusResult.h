@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // One reading that the periodic check of a controller found outside its
 // limits: the value with the limits it was compared with (-1000000 where
@@ -22,6 +23,8 @@
     F(Integer, Count)                   \
     F(DateTime, RecordedTimestamp)      \
     F(DateTime, MonitorTimestamp)
+
+namespace model {
 
 class TReadingStatusResult : public TItem {
     KRO_ITEM(TReadingStatusResult, TItem, TReadingStatusResult_FIELDS)
@@ -49,3 +52,5 @@ class TReadingStatusResults : public TItems {
     // Drops every finding that not each of the `passes` passes found.
     void DropUnconfirmed(int passes);
 };
+
+} // namespace model

@@ -2,6 +2,8 @@
 
 #include "model/inputs/uMeasurementBasics.h"
 
+namespace model {
+
 KRO_ITEM_IMPLEMENTATION(TStringRTData, TStringRTData_RulesBase, "StringRTData", "StringRTDataID", 1,
                         TStringRTData_FIELDS)
 
@@ -103,3 +105,5 @@ TStringRTData &TStringRTDatas::R3302String(int stringNumber)
     record->StartR3302Reading();
     return *record;
 }
+
+} // namespace model

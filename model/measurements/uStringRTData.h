@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // The live state of one battery string: voltage and current, ambient
 // conditions, the lowest and highest monoblock values with the numbers of
@@ -41,6 +42,8 @@
     F(Single, AmbientMedian)                \
     F(Single, BlockTemperatureMedian)
 
+namespace model {
+
 class TStringRTData : public TItem {
     KRO_ITEM(TStringRTData, TItem, TStringRTData_FIELDS)
 
@@ -71,3 +74,5 @@ class TStringRTDatas : public TItems {
     // when the list lacks it.
     TStringRTData &R3302String(int stringNumber);
 };
+
+} // namespace model

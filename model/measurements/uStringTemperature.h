@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // A string's ambient temperature (the summary's average, degrees Celsius)
 // at the two dates of the ohmic-value report. Never stored; its object
@@ -14,6 +15,8 @@
     F(Single, Ambient2)               \
     F(DateTime, Date2)
 
+namespace model {
+
 class TStringTemperature : public TItem {
     KRO_ITEM(TStringTemperature, TItem, TStringTemperature_FIELDS)
 };
@@ -22,3 +25,5 @@ KRO_ITEM_RULES(TStringTemperature, TStringTemperature_FIELDS)
 class TStringTemperatures : public TItems {
     KRO_ITEMS(TStringTemperatures, TStringTemperature)
 };
+
+} // namespace model

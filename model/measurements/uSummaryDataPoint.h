@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // The statistics of one monoblock input over a report period (or of a whole
 // string, summing its monoblock points up), as the string history report
@@ -19,6 +20,8 @@
     F(Single, Last)                 \
     F(Boolean, Alarm)
 
+namespace model {
+
 class TSummaryDataPoint : public TItem {
     KRO_ITEM(TSummaryDataPoint, TItem, TSummaryDataPoint_FIELDS)
 };
@@ -27,3 +30,5 @@ KRO_ITEM_RULES(TSummaryDataPoint, TSummaryDataPoint_FIELDS)
 class TSummaryDataPoints : public TItems {
     KRO_ITEMS(TSummaryDataPoints, TSummaryDataPoint)
 };
+
+} // namespace model

@@ -7,6 +7,8 @@
 #include "model/events/uR3302AlarmDefinitions.h"
 #include "model/rules/uR3300AlarmDefinitions.h"
 
+namespace model {
+
 namespace {
 
 constexpr std::string_view LineEnd = "<br/>\r\n";
@@ -102,3 +104,5 @@ std::string CvR3302EventToEmailFormat(const TCvEvent &event, std::string_view si
     body += "<br/><br/>";
     return body;
 }
+
+} // namespace model

@@ -3,6 +3,10 @@
 #include <string>
 #include <string_view>
 
+#include "model/uModelNamespace.h"
+
+namespace model {
+
 class TCvEvent;
 class TR3302AlarmDefinitions;
 
@@ -33,3 +37,5 @@ std::string CvEventToEmailFormat(const TCvEvent *event, std::string_view siteNam
 // R3302's device name or string and block, block range and value.
 std::string CvR3300EventToEmailFormat(const TCvEvent &event, std::string_view siteName);
 std::string CvR3302EventToEmailFormat(const TCvEvent &event, std::string_view siteName);
+
+} // namespace model

@@ -12,6 +12,8 @@
 
 #include <array>
 
+namespace model {
+
 namespace {
 
 // The fields that only the kinds carry: every kind its string and limits,
@@ -105,3 +107,5 @@ TCvEvent &TDashboardEventAdapter::ConvertDashboardReadingToEvent(TCvEvents &even
                                                : FloatToString(kind->ValueFormat, result.GetReadingValue()));
     return event;
 }
+
+} // namespace model

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "KroShare/uItem.h"
+#include "model/uModelNamespace.h"
+
+namespace model {
 
 class TCvEvent;
 class TCvEvents;
@@ -23,3 +26,5 @@ public:
     // reading of -1000000 (none) is never compared.
     static TCvEvent &ConvertDashboardReadingToEvent(TCvEvents &events, const TReadingStatusResult &result);
 };
+
+} // namespace model

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <memory>
 
+namespace model {
+
 namespace {
 
 // The registry's device level of monoblock measurement types.
@@ -285,3 +287,5 @@ void TDataPointWithLimitBroker::DumpMeasurements(std::vector<std::string> &lines
                         ",DI=" + std::to_string(reading->GetDeviceInputId()) +
                         ",Val=" + KroFloatToStr(reading->GetValue()));
 }
+
+} // namespace model

@@ -7,9 +7,12 @@
 
 #include "model/inputs/uMeasurementBasics.h"
 #include "model/measurements/uDataPointWithLimit.h"
+#include "model/uModelNamespace.h"
 
 #include <string>
 #include <vector>
+
+namespace model {
 
 // In the queries, an argument noted "any" matches every value of its field
 // when it is AnyDataPointField; every other argument must be equal.
@@ -123,3 +126,5 @@ private:
     // The last key handed out.
     int FKeyCounter = 0;
 };
+
+} // namespace model

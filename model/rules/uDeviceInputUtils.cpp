@@ -30,6 +30,8 @@
 #include <optional>
 #include <utility>
 
+namespace model {
+
 namespace {
 
 constexpr int DefaultMon = 247;
@@ -319,3 +321,5 @@ int ModifyPriority(int value, int newPriority)
 {
     return EncodePriorityAndDelete(newPriority, DecodeDelete(value));
 }
+
+} // namespace model

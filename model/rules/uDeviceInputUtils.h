@@ -9,10 +9,13 @@
 #include "KroShare/uKroExceptions.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/topology/uStringDetail.h"
+#include "model/uModelNamespace.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+namespace model {
 
 KRO_DECLARE_EXCEPTION(EDecodeConnectionStr, Exception);
 
@@ -86,3 +89,5 @@ bool DecodeDelete(int value);
 void DecodePriorityAndDelete(int value, int &priority, bool &deleteAfter);
 // The new priority with the delete flag kept.
 int ModifyPriority(int value, int newPriority);
+
+} // namespace model

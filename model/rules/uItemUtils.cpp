@@ -25,6 +25,8 @@
 #include <cmath>
 #include <set>
 
+namespace model {
+
 namespace {
 
 // ---- Ranges and fields ----
@@ -490,3 +492,5 @@ std::string EventDescription(const TCvEvent &event)
         return StringReading(caption, *median);
     return caption;
 }
+
+} // namespace model

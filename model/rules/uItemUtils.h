@@ -24,10 +24,13 @@
 #include "KroShare/uKroDateTime.h"
 #include "model/events/uCvEvent.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
+#include "model/uModelNamespace.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace model {
 
 // ---- Statistics ----
 
@@ -134,3 +137,5 @@ std::string FailureTypeCategoryToString(int category);
 // String 2 MB 5: High"). The texts come from the caption registry
 // (RegisterCaptionTable); without it codes show as they are.
 std::string EventDescription(const TCvEvent &event);
+
+} // namespace model

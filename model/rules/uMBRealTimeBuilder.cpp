@@ -7,6 +7,8 @@
 #include "model/rules/uDeviceInputUtils.h"
 #include "model/rules/uMeasurementCodeConv.h"
 
+namespace model {
+
 namespace {
 
 constexpr float NoValue = static_cast<float>(NoMeasurementValue);
@@ -109,3 +111,5 @@ double TMBRealTimeBuilder::Temperature(double celsius) const
     // Codes pass unchanged.
     return FCelsius ? celsius : ConvertTemperature("f", celsius);
 }
+
+} // namespace model

@@ -4,6 +4,9 @@
 #include "model/inputs/uDeviceInput.h"
 #include "model/measurements/uDataPoint.h"
 #include "model/measurements/uMonoblockRTData.h"
+#include "model/uModelNamespace.h"
+
+namespace model {
 
 // Assembles the live records of the monoblocks of one string of an R3300
 // from its real-time data points and the limits of its device inputs: one
@@ -46,3 +49,5 @@ private:
     bool FCelsius = true;
     TMonoblockRTDatas FData;
 };
+
+} // namespace model

@@ -12,6 +12,8 @@
 #include <limits>
 #include <utility>
 
+namespace model {
+
 namespace {
 
 constexpr double PostTempNoReading = -1000600;
@@ -47,7 +49,7 @@ std::string FixedText(double value, int decimals)
     const TDecimal decimal = RoundDecimal(value, NumberPrecision, decimals);
     if (decimal.Exponent > NumberPrecision)
         return ExponentText(decimal);
-    return ::FixedText(decimal, {.MinDecimals = decimals, .MaxDecimals = decimals});
+    return kroshare::FixedText(decimal, {.MinDecimals = decimals, .MaxDecimals = decimals});
 }
 
 bool IsCelsius(std::string_view unit)
@@ -515,3 +517,5 @@ std::string RawStringToCaption(std::string_view text)
     }
     return caption;
 }
+
+} // namespace model

@@ -14,10 +14,13 @@
 #include "KroShare/uKroDateTime.h"
 #include "model/inputs/uMeasurementBasics.h"
 #include "model/inputs/uR3302Readings.h"
+#include "model/uModelNamespace.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+namespace model {
 
 // Device types: the measurement-type numbers kept as decimal text in
 // TDeviceInput.DeviceType. The lithium kinds (60 and up) are numbered by
@@ -160,3 +163,5 @@ TDateTime ConvertToLocalDatetime(TDateTime utc);
 
 // Every "&" doubled, so that a caption shows it rather than a mnemonic.
 std::string RawStringToCaption(std::string_view text);
+
+} // namespace model

@@ -1,5 +1,7 @@
 #include "model/rules/uMeasurementLogColumn.h"
 
+namespace model {
+
 std::vector<std::string_view> SplitMeasurementLogColumn(std::string_view header)
 {
     const char delimiter = header.find(':') != std::string_view::npos ? ':' : '|';
@@ -12,3 +14,5 @@ std::vector<std::string_view> SplitMeasurementLogColumn(std::string_view header)
         header.remove_prefix(at + 1);
     }
 }
+
+} // namespace model

@@ -2,6 +2,8 @@
 
 #include "model/rules/uMeasurementCodeConv.h"
 
+namespace model {
+
 namespace {
 
 constexpr double VoltageTolerance = 0.0001;
@@ -72,3 +74,5 @@ bool CheckPostTemperatureReadings(const TMonoblockRTData &realTime)
         return true;
     return IsWithin(temperature, realTime.GetPostTempLowLimit(), realTime.GetPostTempHighLimit(), PostTempTolerance);
 }
+
+} // namespace model

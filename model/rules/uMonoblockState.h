@@ -9,9 +9,12 @@
 // ohmic values, 0.01 for post temperatures.
 
 #include "model/measurements/uMonoblockRTData.h"
+#include "model/uModelNamespace.h"
 
 #include <string>
 #include <string_view>
+
+namespace model {
 
 // "OK" (0), "Not allocated" (1), "Offline" (2), "LAN error" (3), else
 // "Unknown " and the number.
@@ -30,3 +33,5 @@ bool CheckOhmicReadings(const TMonoblockRTData &realTime);
 // PostTemp against PostTempLowLimit and PostTempHighLimit; without a
 // reading (no sensor, or a code) healthy.
 bool CheckPostTemperatureReadings(const TMonoblockRTData &realTime);
+
+} // namespace model

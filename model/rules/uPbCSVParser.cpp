@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+namespace model {
+
 namespace {
 
 // The stream is read in blocks of this size; the semantics stay those of a
@@ -93,3 +95,5 @@ void TPbCSVParser::Emit(std::int64_t row, std::int64_t column, std::string &text
     if (event)
         event(row, column, text);
 }
+
+} // namespace model

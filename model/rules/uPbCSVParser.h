@@ -6,6 +6,10 @@
 #include <set>
 #include <string>
 
+#include "model/uModelNamespace.h"
+
+namespace model {
+
 enum TPbCSVOption { pbFirstRowIsHeader };
 using TPbCSVOptions = std::set<TPbCSVOption>;
 
@@ -48,3 +52,5 @@ public:
 private:
     void Emit(std::int64_t row, std::int64_t column, std::string &text) const;
 };
+
+} // namespace model

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+namespace model {
+
 namespace {
 
 struct TR3300Row {
@@ -102,3 +104,5 @@ const TR3300AlarmDefinitions &R3300AlarmDefinitions()
     thread_local const TR3300AlarmDefinitions definitions;
     return definitions;
 }
+
+} // namespace model

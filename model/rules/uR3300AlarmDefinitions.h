@@ -3,8 +3,11 @@
 #include "KroShare/uIntegerList.h"
 #include "model/events/uVeltoAlarmDefinitions.h"
 #include "model/rules/uR3300AlarmType.h"
+#include "model/uModelNamespace.h"
 
 #include <string>
+
+namespace model {
 
 // The R3300 event types beside the system alarm types it inherits: for each
 // event type its description, severity and system alarm type. Filled by the
@@ -40,3 +43,5 @@ private:
 
 // The calling thread's table, made on its first use.
 const TR3300AlarmDefinitions &R3300AlarmDefinitions();
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // One R3300 event type as the alarm e-mails and the alarm threads see it:
 // the key is the event type (TCvEvent::EventTypeID), VeltoAlarmTypeId its
@@ -13,6 +14,8 @@
     F(String<128>, Description)   \
     F(Integer, Severity)
 
+namespace model {
+
 class TR3300AlarmType : public TItem {
     KRO_ITEM(TR3300AlarmType, TItem, TR3300AlarmType_FIELDS)
 };
@@ -21,3 +24,5 @@ KRO_ITEM_RULES(TR3300AlarmType, TR3300AlarmType_FIELDS)
 class TR3300AlarmTypes : public TItems {
     KRO_ITEMS(TR3300AlarmTypes, TR3300AlarmType)
 };
+
+} // namespace model

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace model {
+
 namespace {
 
 struct TWordCode {
@@ -130,3 +132,5 @@ double ScaleMeasurement(int kind, double value)
         return value;
     }
 }
+
+} // namespace model

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "model/uModelNamespace.h"
+
+namespace model {
+
 // The R3300's measurement kinds, as its registers and memories number them.
 // Currents (kinds 1 and 4) travel as two-register floats, every other kind
 // as one unsigned register.
@@ -38,3 +42,5 @@ double R3300LimitToMeasCode(int kind, double value);
 // to degrees, string voltage in 1/25 V. Special codes (-1000000 and below)
 // pass unchanged.
 double ScaleMeasurement(int kind, double value);
+
+} // namespace model

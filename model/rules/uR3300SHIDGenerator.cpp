@@ -1,5 +1,7 @@
 #include "model/rules/uR3300SHIDGenerator.h"
 
+namespace model {
+
 void TR3300SHIDGenerator::GenerateSHIDs(TDeviceInputs &deviceInputs)
 {
     TSHIDLookups lookups;
@@ -31,3 +33,5 @@ TSHIDLookup &TR3300SHIDGenerator::GetLookup(TSHIDLookups &lookups, int r3300ID, 
     lookup.SetMonoblockNumber(monoblockNumber);
     return lookup;
 }
+
+} // namespace model

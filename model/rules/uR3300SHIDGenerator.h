@@ -2,6 +2,9 @@
 
 #include "model/inputs/uDeviceInput.h"
 #include "model/rules/uSHIDLookup.h"
+#include "model/uModelNamespace.h"
+
+namespace model {
 
 // Gives R3300 inputs the scope-hierarchy ids by which the rest of the
 // system addresses a string or a monoblock: every distinct (controller,
@@ -21,3 +24,5 @@ public:
     // and id are the number of lookups with it.
     static TSHIDLookup &GetLookup(TSHIDLookups &lookups, int r3300ID, int stringNumber, int monoblockNumber);
 };
+
+} // namespace model

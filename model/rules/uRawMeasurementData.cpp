@@ -10,6 +10,8 @@
 #include <chrono>
 #include <limits>
 
+namespace model {
+
 namespace {
 
 std::string OutsideBounds(const char *what, int index, int count, const char *operation)
@@ -204,3 +206,5 @@ bool RawTimestampFromText(std::string_view text, std::int32_t &seconds)
     seconds = static_cast<std::int32_t>(unix);
     return true;
 }
+
+} // namespace model

@@ -12,6 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "model/uModelNamespace.h"
+
+namespace model {
+
 // The statistic of a column: an instantaneous value or the minimum, maximum
 // or average over the row's period.
 inline constexpr int RawStatisticNone = -1;
@@ -108,3 +112,5 @@ float ApplyRawErrorCode(float value, float errorCode);
 // "yyyy-MM-dd hh:mm:ss" (one-digit parts allowed, seconds optional). False
 // for any other text and for a time outside 32 bits.
 bool RawTimestampFromText(std::string_view text, std::int32_t &seconds);
+
+} // namespace model

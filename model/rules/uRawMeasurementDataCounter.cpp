@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace model {
+
 namespace {
 
 std::int64_t FindStartPosition(std::istream &stream)
@@ -92,3 +94,5 @@ TRawMeasurementDataCount TRawMeasurementDataCounter::CountCSV(std::istream &stre
     parser.ParseFromStream(stream, count.StartPosition);
     return count;
 }
+
+} // namespace model

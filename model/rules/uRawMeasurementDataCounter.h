@@ -4,6 +4,10 @@
 #include <istream>
 #include <string_view>
 
+#include "model/uModelNamespace.h"
+
+namespace model {
+
 class TPbCSVParser;
 
 // Where the header and the data of an R3302 measurement log lie, and how
@@ -47,3 +51,5 @@ void SetUpRawLogParser(TPbCSVParser &parser);
 // "1|3|2", "1:3:2"); the statistic is RawStatisticNone when absent. False
 // for any other text.
 bool ReadRawHeaderCell(std::string_view text, int (&parts)[3]);
+
+} // namespace model

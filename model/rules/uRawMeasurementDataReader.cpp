@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <string>
 
+namespace model {
+
 TRawMeasurementDataCount TRawMeasurementDataReader::GetCount(std::istream &stream)
 {
     return TRawMeasurementDataCounter().CountCSV(stream);
@@ -42,3 +44,5 @@ std::unique_ptr<TRawMeasurementData> TRawMeasurementDataReader::ReadDataFromStre
     parser.ParseFromStream(stream, count.StartPosition);
     return data;
 }
+
+} // namespace model

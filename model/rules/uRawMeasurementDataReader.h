@@ -2,10 +2,13 @@
 
 #include "model/rules/uRawMeasurementData.h"
 #include "model/rules/uRawMeasurementDataCounter.h"
+#include "model/uModelNamespace.h"
 
 #include <cstdint>
 #include <istream>
 #include <memory>
+
+namespace model {
 
 // Reads an R3302 measurement log into a grid: a counting pass sizes the
 // grid, a second pass from the same start fills it. The header row gives
@@ -34,3 +37,5 @@ private:
     // Constant after construction.
     const std::int64_t FMaxCells;
 };
+
+} // namespace model

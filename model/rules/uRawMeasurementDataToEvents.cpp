@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace model {
+
 namespace {
 
 int DeviceTypeOf(const TDeviceInput &input)
@@ -145,3 +147,5 @@ int TRawMeasurementDataToEvents::GetStringNumber(const TRawMeasurementData &data
 {
     return TRawMeasurementDataToSummaries::GetStringNumber(data, inputs);
 }
+
+} // namespace model

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "model/rules/uRawMeasurementData.h"
+#include "model/uModelNamespace.h"
 
 #include <string>
+
+namespace model {
 
 class TDeviceInputs;
 class TDeviceInputDataDetails;
@@ -41,3 +44,5 @@ public:
     // As TRawMeasurementDataToSummaries::GetStringNumber.
     static int GetStringNumber(const TRawMeasurementData &data, const TDeviceInputs &inputs);
 };
+
+} // namespace model

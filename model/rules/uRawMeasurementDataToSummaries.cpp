@@ -9,6 +9,8 @@
 
 #include <array>
 
+namespace model {
+
 namespace {
 
 enum TSummaryColumn { scInstantaneous, scAverage, scMinimum, scMaximum, scError, scCount };
@@ -60,3 +62,5 @@ int TRawMeasurementDataToSummaries::GetStringNumber(const TRawMeasurementData &d
     const int scope = data.FindFirstSHID(RawStringVoltageType, RawStatisticNone);
     return scope < 0 ? -1 : FindStringNumberFromScopeHierarchy(inputs, scope);
 }
+
+} // namespace model

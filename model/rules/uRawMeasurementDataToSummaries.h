@@ -1,6 +1,9 @@
 #pragma once
 
 #include "model/rules/uRawMeasurementData.h"
+#include "model/uModelNamespace.h"
+
+namespace model {
 
 class TDeviceInputs;
 class TDeviceInputSummarys;
@@ -22,3 +25,5 @@ public:
     // column without statistic; -1 when none.
     static int GetStringNumber(const TRawMeasurementData &data, const TDeviceInputs &inputs);
 };
+
+} // namespace model

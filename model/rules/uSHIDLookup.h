@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // Where a scope-hierarchy id of a controller points: the string and
 // monoblock numbers and the device name of an input that carries it. All
@@ -16,6 +17,8 @@
     F(Integer, SHID)               \
     F(String<64>, DeviceName)
 
+namespace model {
+
 class TSHIDLookup : public TItem {
     KRO_ITEM(TSHIDLookup, TItem, TSHIDLookup_FIELDS)
 };
@@ -27,3 +30,5 @@ struct TSHIDLookup_Rules : TSHIDLookup_RulesBase {};
 class TSHIDLookups : public TItems {
     KRO_ITEMS(TSHIDLookups, TSHIDLookup)
 };
+
+} // namespace model

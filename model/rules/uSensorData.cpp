@@ -1,5 +1,7 @@
 #include "model/rules/uSensorData.h"
 
+namespace model {
+
 KRO_ITEM_IMPLEMENTATION(TSensorData, TSensorData_Rules, "TSensorData", "StringIndex", 0, TSensorData_FIELDS)
 
 void TSensorData::SetData(std::nullptr_t)
@@ -18,3 +20,5 @@ std::string TSensorData_Rules::GetDisplayName(const TSensorData &)
 {
     return "Sensor Type";
 }
+
+} // namespace model

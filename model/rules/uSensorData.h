@@ -3,9 +3,12 @@
 #include "KroShare/uItemClass.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
+#include "model/uModelNamespace.h"
 
 #include <cstddef>
 #include <cstdint>
+
+namespace model {
 
 // What one sensor of a discharge measures.
 enum TSensorDataType : std::uint8_t {
@@ -50,3 +53,5 @@ struct TSensorData_Rules : TSensorData_RulesBase {
 class TSensorDatas : public TItems {
     KRO_ITEMS(TSensorDatas, TSensorData)
 };
+
+} // namespace model

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "model/rules/uSensorData.h"
+#include "model/uModelNamespace.h"
 
 // The downloaded data of the sensor of one monoblock of a discharge, keyed
 // by the monoblock number. Kept in memory only, never stored.
 
 #define TSensorMBData_FIELDS(F) F(Integer, Index)
+
+namespace model {
 
 class TSensorMBData : public TSensorData {
     KRO_ITEM(TSensorMBData, TSensorData, TSensorMBData_FIELDS)
@@ -19,3 +22,5 @@ struct TSensorMBData_Rules : TSensorMBData_RulesBase {
 class TSensorMBDatas : public TItems {
     KRO_ITEMS(TSensorMBDatas, TSensorMBData)
 };
+
+} // namespace model

@@ -2,6 +2,8 @@
 
 #include "model/rules/uMeasurementCodeConv.h"
 
+namespace model {
+
 namespace {
 
 constexpr double Tolerance = 0.0001;
@@ -58,3 +60,5 @@ bool CheckStringTemperatureReadings(const TStringRTData &realTime, const TString
     const double temperature = realTime.GetTemperature();
     return IsTemperatureValid(temperature) && IsWithin(temperature, limits.GetTempMin(), limits.GetTempMax());
 }
+
+} // namespace model

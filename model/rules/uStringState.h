@@ -12,6 +12,9 @@
 #include "model/limits/uStringLimit.h"
 #include "model/limits/uStringStateThresholds.h"
 #include "model/measurements/uStringRTData.h"
+#include "model/uModelNamespace.h"
+
+namespace model {
 
 // By Mode: "Float", "Charge" and "Discharge" take the voltage band of that
 // state; any other mode is healthy. A voltage that is a code is not.
@@ -23,3 +26,5 @@ bool CheckStringCurrentReadings(const TStringRTData &realTime, const TStringLimi
 // Against TempMin and TempMax in every mode; a temperature that is a code,
 // or 64000 and above, is not healthy.
 bool CheckStringTemperatureReadings(const TStringRTData &realTime, const TStringLimit &limits);
+
+} // namespace model

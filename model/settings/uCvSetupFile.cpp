@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace model {
+
 namespace {
 
 std::string FileName;
@@ -69,3 +71,5 @@ void CloseSetupFile()
     SetupFile.reset();
     FileName.clear();
 }
+
+} // namespace model

@@ -3,6 +3,10 @@
 #include <string>
 #include <string_view>
 
+#include "model/uModelNamespace.h"
+
+namespace model {
+
 // Typed access to the program's one settings file. The program names the
 // file once (the server: CvMonitorServer.ini in its folder); every access
 // goes through one settings object opened on that name when first needed.
@@ -38,3 +42,5 @@ void InitiateINIFile();
 // Frees the settings object and clears SetupFileName; the program calls it
 // when it ends.
 void CloseSetupFile();
+
+} // namespace model

@@ -5,6 +5,8 @@
 
 #include <array>
 
+namespace model {
+
 KRO_ITEM_IMPLEMENTATION(TEmailSettings, TEmailSettings_RulesBase, "EmailSettings", "EmailSettingsID", 1,
                         TEmailSettings_FIELDS)
 
@@ -85,3 +87,5 @@ void SaveEmailSettings(const TEmailSettings &settings, TIniFile &dispatcherIni, 
     serverIni.WriteString(ServerSection, "MAIL_FROM_ADDR", settings.GetHeaderFromAddress());
     serverIni.WriteString(ServerSection, "MAIL_SUBJECT_HDR", settings.GetHeaderSubject());
 }
+
+} // namespace model

@@ -1,9 +1,14 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
+namespace kroshare {
 class TIniFile;
 class TVeltoSecurity;
+} // namespace kroshare
+
+namespace model {
 
 // The mail settings as they travel to a client and back: DropFolder,
 // Account and SMTPServer live in the e-mail dispatcher's settings file
@@ -54,3 +59,5 @@ void WriteMailAccount(TVeltoSecurity &store, const std::string &user, const std:
 // the store holds no password.
 void SaveEmailSettings(const TEmailSettings &settings, TIniFile &dispatcherIni, TIniFile &serverIni,
                        TVeltoSecurity &store);
+
+} // namespace model

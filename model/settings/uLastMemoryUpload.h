@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // Kept only so that its table exists in every database; nothing reads or
 // writes its rows.
@@ -13,6 +14,8 @@
     F(Integer, LastUploadedTriggerId)   \
     F(Integer, MemoryTypeID)
 
+namespace model {
+
 class TLastMemoryUpload : public TItem {
     KRO_ITEM(TLastMemoryUpload, TItem, TLastMemoryUpload_FIELDS)
 };
@@ -21,3 +24,5 @@ KRO_ITEM_RULES(TLastMemoryUpload, TLastMemoryUpload_FIELDS)
 class TLastMemoryUploads : public TItems {
     KRO_ITEMS(TLastMemoryUploads, TLastMemoryUpload)
 };
+
+} // namespace model

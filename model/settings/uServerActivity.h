@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // A row the server adds at every start (FirstTime set, LastTime 0) and at
 // every stop (LastTime set, FirstTime 0); rows are never merged.
@@ -11,6 +12,8 @@
     F(DateTime, FirstTime)          \
     F(DateTime, LastTime)
 
+namespace model {
+
 class TServerActivity : public TItem {
     KRO_ITEM(TServerActivity, TItem, TServerActivity_FIELDS)
 };
@@ -19,3 +22,5 @@ KRO_ITEM_RULES(TServerActivity, TServerActivity_FIELDS)
 class TServerActivities : public TItems {
     KRO_ITEMS(TServerActivities, TServerActivity)
 };
+
+} // namespace model

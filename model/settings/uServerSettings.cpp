@@ -2,6 +2,8 @@
 
 #include "KroShare/uIniFile.h"
 
+namespace model {
+
 KRO_ITEM_IMPLEMENTATION(TServerSettings, TServerSettings_RulesBase, "ServerSettings", "ServerSettingsID", 1,
                         TServerSettings_FIELDS)
 
@@ -53,3 +55,5 @@ void SaveServerSettings(const TServerSettings &settings, TIniFile &serverIni)
     serverIni.WriteBool(StatusScheduleSection, "FORCE_READING_STATUS_SCHEDULE",
                         settings.GetForceReadingStatusSchedule());
 }
+
+} // namespace model

@@ -1,8 +1,13 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
+namespace kroshare {
 class TIniFile;
+} // namespace kroshare
+
+namespace model {
 
 // A selection of the server's settings-file keys (CvMonitorServer.ini) as
 // they travel to a client and back. CapacityAlarmEnabled and
@@ -42,3 +47,5 @@ void LoadServerSettings(TServerSettings &settings, const TIniFile &serverIni);
 // Writes those fields back, booleans as "1"/"0". An empty DatabasePath
 // leaves the key DATABASE as it is. The running server keeps what it read.
 void SaveServerSettings(const TServerSettings &settings, TIniFile &serverIni);
+
+} // namespace model

@@ -2,6 +2,8 @@
 
 #include "KroShare/uKroDateTime.h"
 
+namespace model {
+
 namespace {
 
 // The record has no rules of its own; only its display name differs: the
@@ -24,3 +26,5 @@ TVeltoLogItem *TVeltoLogItems::GetItemByPrimaryKey(TDateTime date) const
         throw Exception("No primary index");
     return static_cast<TVeltoLogItem *>(PrimaryIndex()->Find({TVariant(date)}));
 }
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // One line of a program log, as the server hands its log file to a client.
 // Transferred only. It has no rules: setters keep every text whole.
@@ -11,6 +12,8 @@
     F(Integer, ID)              \
     F(String<>, IDDescript)     \
     F(String<>, LogMessage)
+
+namespace model {
 
 class TVeltoLogItem : public TItem {
     KRO_ITEM(TVeltoLogItem, TItem, TVeltoLogItem_FIELDS)
@@ -28,3 +31,5 @@ class TVeltoLogItems : public TItems {
     // The first line of that exact time, or nullptr.
     TVeltoLogItem *GetItemByPrimaryKey(TDateTime date) const;
 };
+
+} // namespace model

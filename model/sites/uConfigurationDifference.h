@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // One difference between a site configuration from a file and the one in
 // the database. ObjectType: 0 the controller (or an input of a kind not
@@ -18,6 +19,8 @@
     F(Integer, MonoblockId)                 \
     F(Integer, StringNumber)
 
+namespace model {
+
 class TConfigurationDifference : public TItem {
     KRO_ITEM(TConfigurationDifference, TItem, TConfigurationDifference_FIELDS)
 };
@@ -26,3 +29,5 @@ KRO_ITEM_RULES(TConfigurationDifference, TConfigurationDifference_FIELDS)
 class TConfigurationDifferences : public TItems {
     KRO_ITEMS(TConfigurationDifferences, TConfigurationDifference)
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // How the server reaches a controller: what every connection has. The
 // stored kinds derive from it (TConnectionInfoSocket, TConnectionInfoComPort)
@@ -18,6 +19,8 @@
     F(Boolean, KeepOpen)           \
     F(Integer, MonitorType)
 
+namespace model {
+
 class TConnectionInfo : public TItem {
     KRO_ITEM(TConnectionInfo, TItem, TConnectionInfo_FIELDS)
 };
@@ -27,3 +30,5 @@ KRO_ITEM_RULES(TConnectionInfo, TConnectionInfo_FIELDS)
 class TConnectionInfoes : public TItems {
     KRO_ITEMS(TConnectionInfoes, TConnectionInfo)
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/sites/uConnectionInfo.h"
+#include "model/uModelNamespace.h"
 
 // A controller reached over TCP/IP: an R3300 over Modbus on TCP or TLS, an
 // R3302 over HTTP or HTTPS.
@@ -8,6 +9,8 @@
 #define TConnectionInfoSocket_FIELDS(F) \
     F(String<20>, Host)                 \
     F(Integer, Port)
+
+namespace model {
 
 class TConnectionInfoSocket : public TConnectionInfo {
     KRO_ITEM(TConnectionInfoSocket, TConnectionInfo, TConnectionInfoSocket_FIELDS)
@@ -17,3 +20,5 @@ KRO_ITEM_RULES(TConnectionInfoSocket, TConnectionInfoSocket_FIELDS)
 class TConnectionInfoSockets : public TItems {
     KRO_ITEMS(TConnectionInfoSockets, TConnectionInfoSocket)
 };
+
+} // namespace model

@@ -4,6 +4,8 @@
 #include "model/sites/uConnectionInfoComPort.h"
 #include "model/sites/uConnectionInfoSocket.h"
 
+namespace model {
+
 namespace {
 
 void CheckRange(std::vector<std::string> &messages, int value, int low, int high, const char *caption,
@@ -30,3 +32,5 @@ void ValidateConnection(const TConnectionInfo &connection, std::vector<std::stri
         CheckRange(messages, comPort->GetPort(), 1, 256, "Port", "1", "256");
     }
 }
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // The stored record of one monitoring controller (an R3300 on Modbus or an
 // R3302 on HTTPS). Other records name a controller by its R3300ID. The
@@ -33,6 +34,8 @@
     F(Boolean, SupportsAlarmWebSocket)       \
     F(Integer, MonitorSubType)
 
+namespace model {
+
 class TCvR3300 : public TItem {
     KRO_ITEM(TCvR3300, TItem, TCvR3300_FIELDS)
 };
@@ -41,3 +44,5 @@ KRO_ITEM_RULES(TCvR3300, TCvR3300_FIELDS)
 class TCvR3300s : public TItems {
     KRO_ITEMS(TCvR3300s, TCvR3300)
 };
+
+} // namespace model

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
+
+namespace model {
 
 // The category of log-book entries that may name a failure type; the
 // numbers are stored in TFailureType.LogType and TSiteLog.LogType.
@@ -28,3 +31,5 @@ KRO_ITEM_RULES(TFailureType, TFailureType_FIELDS)
 class TFailureTypes : public TItems {
     KRO_ITEMS(TFailureTypes, TFailureType)
 };
+
+} // namespace model

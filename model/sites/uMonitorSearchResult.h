@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // One controller found on the network: MonitorType 1 an R3300 (network
 // search), 2 an R3302 (service discovery). The search keeps at most one
@@ -20,6 +21,8 @@
     F(Boolean, HasError)                \
     F(String<64>, FirmwareVersion)
 
+namespace model {
+
 class TMonitorSearchResult : public TItem {
     KRO_ITEM(TMonitorSearchResult, TItem, TMonitorSearchResult_FIELDS)
 };
@@ -28,3 +31,5 @@ KRO_ITEM_RULES(TMonitorSearchResult, TMonitorSearchResult_FIELDS)
 class TMonitorSearchResults : public TItems {
     KRO_ITEMS(TMonitorSearchResults, TMonitorSearchResult)
 };
+
+} // namespace model

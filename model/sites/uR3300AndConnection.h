@@ -4,6 +4,7 @@
 #include "model/sites/uConnectionInfo.h"
 #include "model/sites/uCvR3300.h"
 #include "model/sites/uSiteInfo.h"
+#include "model/uModelNamespace.h"
 
 // A controller record with its connection settings (of any kind) and its
 // site record, so that a site travels, is added and is saved in one piece.
@@ -17,6 +18,8 @@
     F(Item<TConnectionInfo>, ConnectionInfo) \
     F(Item<TSiteInfo>, SiteInfo)
 
+namespace model {
+
 class TR3300AndConnection : public TItem {
     KRO_ITEM(TR3300AndConnection, TItem, TR3300AndConnection_FIELDS)
 };
@@ -26,3 +29,5 @@ KRO_ITEM_RULES(TR3300AndConnection, TR3300AndConnection_FIELDS)
 struct TR3300AndConnection_Rules : TR3300AndConnection_RulesBase {
     static std::string GetDisplayName(const TR3300AndConnection &bundle);
 };
+
+} // namespace model

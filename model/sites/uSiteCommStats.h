@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // The communication statistics of one controller; the key equals R3300ID.
 // The counters run from LastReset; LastTimeout and LastSuccessfulCon are 0
@@ -18,6 +19,8 @@
     F(Integer, CountConnTimeout)    \
     F(Integer, CountModBusReads)
 
+namespace model {
+
 class TSiteCommStats : public TItem {
     KRO_ITEM(TSiteCommStats, TItem, TSiteCommStats_FIELDS)
 };
@@ -26,3 +29,5 @@ KRO_ITEM_RULES(TSiteCommStats, TSiteCommStats_FIELDS)
 class TSiteCommStatses : public TItems {
     KRO_ITEMS(TSiteCommStatses, TSiteCommStats)
 };
+
+} // namespace model

@@ -1,3 +1,7 @@
 #include "model/sites/uSiteInfo.h"
 
+namespace model {
+
 KRO_ITEM_IMPLEMENTATION(TSiteInfo, TSiteInfo_RulesBase, "SiteInfo", "SiteInfoID", 21, TSiteInfo_FIELDS)
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // The descriptive data of the site around one controller, one record per
 // controller (found by R3300ID). Several generic field names carry a fixed
@@ -31,6 +32,8 @@
     F(Single, BatteryWarrantyPeriod)          \
     F(String<100>, Description)
 
+namespace model {
+
 class TSiteInfo : public TItem {
     KRO_ITEM(TSiteInfo, TItem, TSiteInfo_FIELDS)
 };
@@ -39,3 +42,5 @@ KRO_ITEM_RULES(TSiteInfo, TSiteInfo_FIELDS)
 class TSiteInfoes : public TItems {
     KRO_ITEMS(TSiteInfoes, TSiteInfo)
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // One entry of a controller's log book. LogType is the failure-type
 // category (TFailureTypeCatagory): 1 a general comment, 2 a monoblock
@@ -22,6 +23,8 @@
     F(Integer, MonoblockNumber)      \
     F(Boolean, Warranty)
 
+namespace model {
+
 class TSiteLog : public TItem {
     KRO_ITEM(TSiteLog, TItem, TSiteLog_FIELDS)
 };
@@ -30,3 +33,5 @@ KRO_ITEM_RULES(TSiteLog, TSiteLog_FIELDS)
 class TSiteLogs : public TItems {
     KRO_ITEMS(TSiteLogs, TSiteLog)
 };
+
+} // namespace model

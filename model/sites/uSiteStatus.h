@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // The status of one battery string of a controller, held in memory by the
 // server and sent to clients; never stored. AlarmType says which kind of
@@ -14,6 +15,8 @@
     F(Integer, AlarmType)       \
     F(DateTime, LastUpdate)
 
+namespace model {
+
 class TSiteStatus : public TItem {
     KRO_ITEM(TSiteStatus, TItem, TSiteStatus_FIELDS)
 };
@@ -22,3 +25,5 @@ KRO_ITEM_RULES(TSiteStatus, TSiteStatus_FIELDS)
 class TSiteStatuses : public TItems {
     KRO_ITEMS(TSiteStatuses, TSiteStatus)
 };
+
+} // namespace model

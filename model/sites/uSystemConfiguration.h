@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // One named setting row of the server ("SETTING_SMS_PROVIDER",
 // "SETTING_CAP_ALARM"); which value fields a setting uses is up to it.
@@ -16,6 +17,8 @@
     F(Double, Value4)                   \
     F(DateTime, Time)
 
+namespace model {
+
 class TSystemConfiguration : public TItem {
     KRO_ITEM(TSystemConfiguration, TItem, TSystemConfiguration_FIELDS)
 };
@@ -24,3 +27,5 @@ KRO_ITEM_RULES(TSystemConfiguration, TSystemConfiguration_FIELDS)
 class TSystemConfigurations : public TItems {
     KRO_ITEMS(TSystemConfigurations, TSystemConfiguration)
 };
+
+} // namespace model

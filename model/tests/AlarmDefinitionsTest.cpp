@@ -9,6 +9,9 @@
 #include <set>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 const TClassLayout DescriptionLayout[] = {

@@ -29,6 +29,8 @@
 #include <map>
 #include <string>
 
+using namespace model;
+
 namespace {
 
 using TShownFields = std::map<std::string, TAlarmDisplayFieldType>;

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace kroshare;
+using namespace model;
+
 using namespace std::chrono_literals;
 
 namespace {

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+using namespace model;
+
 namespace {
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 const TClassLayout BookkeepingLayouts[] = {

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 const TAlarmTypeCaption VeltoAlarmTypes[] = {{1, "String State"}, {6, "Block Voltage"}, {42, "Samsung BMS"}};

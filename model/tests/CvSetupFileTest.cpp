@@ -7,6 +7,8 @@
 #include <iterator>
 #include <unistd.h>
 
+using namespace model;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -17,6 +17,9 @@
 #include <tuple>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 const TClassLayout DashboardLayouts[] = {

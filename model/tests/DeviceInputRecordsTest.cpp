@@ -79,6 +79,9 @@
 #include <map>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 #define DEVICE_INPUT_FIELDS                                                                                      \

@@ -18,6 +18,9 @@
 #include <cstdint>
 #include <limits>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 #define HEADER_FIELDS                                                                                          \

@@ -44,6 +44,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 #define EVENT_FIELDS                                                                                              \

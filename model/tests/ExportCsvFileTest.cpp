@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <string>
 
+using namespace model;
+
 using namespace ExportFixture;
 
 namespace {

@@ -23,6 +23,9 @@
 #include <filesystem>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+
 namespace ExportFixture {
 
 // The input keys the fixture uses; 999 is an input the export does not know.

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 using namespace ExportFixture;
 
 namespace {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 const TClassLayout InputLayouts[] = {

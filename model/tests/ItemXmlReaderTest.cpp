@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 using namespace ExportFixture;
 
 namespace {

@@ -25,6 +25,9 @@
 #include <tuple>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+
 using namespace ExportFixture;
 
 namespace {

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 // The rows through which the client, the server, the report server and the

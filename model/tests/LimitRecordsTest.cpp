@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 const TClassLayout LimitLayouts[] = {

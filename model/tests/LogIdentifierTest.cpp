@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+using namespace model;
+
 // Log identifiers are unsigned seconds since 1970 in a signed column: past
 // January 2038 the column holds them negative, and they still mean their
 // time.

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 struct TExpectedDisplay {

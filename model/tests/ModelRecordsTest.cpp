@@ -10,6 +10,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+using namespace kroshare;
+using namespace model;
+
 using ::testing::ElementsAre;
 
 

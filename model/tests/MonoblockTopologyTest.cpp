@@ -20,6 +20,9 @@
 #include <map>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 const TClassLayout TopologyLayouts[] = {

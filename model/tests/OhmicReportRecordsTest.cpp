@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 // These three records carry object version 0, unlike other transfer records.

@@ -14,6 +14,9 @@
 
 #include <filesystem>
 
+using namespace kroshare;
+using namespace model;
+
 using ::testing::ElementsAre;
 
 namespace {

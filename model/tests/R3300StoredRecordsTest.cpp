@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 const TClassLayout R3300StoredLayouts[] = {

@@ -13,6 +13,9 @@
 #include <functional>
 #include <utility>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 const TClassLayout TransferLayouts[] = {

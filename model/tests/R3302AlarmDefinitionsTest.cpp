@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 const TClassLayout R3302Layouts[] = {

@@ -13,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 const TClassLayout RealTimeLayouts[] = {

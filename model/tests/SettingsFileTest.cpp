@@ -8,6 +8,9 @@
 
 #include <stdlib.h>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 std::unique_ptr<TServerSettings> LoadedServerSettings(const TIniFile &ini)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace kroshare;
+using namespace model;
+
 // Every stored class of the model and the framework, filled, saved to a new
 // database of the whole persisted-class list and loaded back equal.
 TEST(StoredModel, EveryPersistedClassRoundTrips)

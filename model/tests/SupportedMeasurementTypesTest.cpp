@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 const TClassLayout SupportedMeasurementTypeLayouts[] = {

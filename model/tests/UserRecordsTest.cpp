@@ -12,6 +12,9 @@
 
 #include <set>
 
+using namespace kroshare;
+using namespace model;
+
 using namespace std::string_literals;
 
 namespace {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 TVeltoLogItem *AddLine(TVeltoLogItems &lines, TDateTime date, const std::string &message)

@@ -8,6 +8,8 @@
 #include <limits>
 #include <utility>
 
+namespace model {
+
 KRO_ITEM_IMPLEMENTATION(TBatteryType, TBatteryType_Rules, "BatteryType", "BatteryTypeID", 21, TBatteryType_FIELDS)
 
 void LoadArraysFromString(std::vector<std::int32_t> &keys, std::vector<double> &values, std::string_view text)
@@ -137,3 +139,5 @@ std::int32_t BatteryCycles(const TBatteryType *batteryType, double depth)
         return -1;
     return static_cast<std::int32_t>(result);
 }
+
+} // namespace model

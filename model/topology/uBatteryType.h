@@ -1,12 +1,15 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace model {
 
 // A kind of battery (monoblock) in the catalogue: its maker, ratings and the
 // two tables the discharge and lifetime calculations read. Sites refer to it
@@ -86,3 +89,5 @@ double BatteryCapacity(const TBatteryType *batteryType, double current);
 // is no type, no table, an unreadable table, a depth that is not a number
 // or a result beyond the integer range; never raises.
 std::int32_t BatteryCycles(const TBatteryType *batteryType, double depth);
+
+} // namespace model

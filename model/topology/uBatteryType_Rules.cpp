@@ -1,5 +1,7 @@
 #include "model/topology/uBatteryType_Rules.h"
 
+namespace model {
+
 namespace {
 
 void CheckTableFits(const char *fieldName, const std::string &value)
@@ -21,3 +23,5 @@ void TBatteryType_Rules::ValidateAndConvert_CapacityTable(TBatteryType &, std::s
 {
     CheckTableFits("CapacityTable", value);
 }
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // A physical monoblock with its life data, placed at a location through a
 // TMonoblockAssetLocationJoin. MonoblockSpecID names its TMonoblockSpec
@@ -16,6 +17,8 @@
     F(DateTime, InstallationDate)       \
     F(Integer, MonoblockSpecID)
 
+namespace model {
+
 class TMonoblockAsset : public TItem {
     KRO_ITEM(TMonoblockAsset, TItem, TMonoblockAsset_FIELDS)
 };
@@ -24,3 +27,5 @@ KRO_ITEM_RULES(TMonoblockAsset, TMonoblockAsset_FIELDS)
 class TMonoblockAssets : public TItems {
     KRO_ITEMS(TMonoblockAssets, TMonoblockAsset)
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // One monoblock position of a string. MonoblockIndex is the monoblock's
 // number on the controller, the number its device inputs carry; no two
@@ -10,6 +11,8 @@
     F(Integer, MonoblockLocationID)     \
     F(Integer, MonoblockIndex)
 
+namespace model {
+
 class TMonoblockLocation : public TItem {
     KRO_ITEM(TMonoblockLocation, TItem, TMonoblockLocation_FIELDS)
 };
@@ -18,3 +21,5 @@ KRO_ITEM_RULES(TMonoblockLocation, TMonoblockLocation_FIELDS)
 class TMonoblockLocations : public TItems {
     KRO_ITEMS(TMonoblockLocations, TMonoblockLocation)
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // Attaches a monoblock-level device input (block voltage, ohmic value,
 // block temperature) to its location; selected by the controller's R3300ID.
@@ -11,6 +12,8 @@
     F(Integer, DeviceInputID)                           \
     F(Integer, R3300ID)
 
+namespace model {
+
 class TMonoblockLocationDeviceInputJoin : public TItem {
     KRO_ITEM(TMonoblockLocationDeviceInputJoin, TItem, TMonoblockLocationDeviceInputJoin_FIELDS)
 };
@@ -19,3 +22,5 @@ KRO_ITEM_RULES(TMonoblockLocationDeviceInputJoin, TMonoblockLocationDeviceInputJ
 class TMonoblockLocationDeviceInputJoins : public TItems {
     KRO_ITEMS(TMonoblockLocationDeviceInputJoins, TMonoblockLocationDeviceInputJoin)
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // The make and ratings of a kind of monoblock, named by its assets.
 
@@ -11,6 +12,8 @@
     F(Single, Capacity)             \
     F(Single, Power)
 
+namespace model {
+
 class TMonoblockSpec : public TItem {
     KRO_ITEM(TMonoblockSpec, TItem, TMonoblockSpec_FIELDS)
 };
@@ -19,3 +22,5 @@ KRO_ITEM_RULES(TMonoblockSpec, TMonoblockSpec_FIELDS)
 class TMonoblockSpecs : public TItems {
     KRO_ITEMS(TMonoblockSpecs, TMonoblockSpec)
 };
+
+} // namespace model

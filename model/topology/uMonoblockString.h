@@ -2,6 +2,7 @@
 
 #include "KroShare/uItemClass.h"
 #include "model/topology/uMonoblockLocation.h"
+#include "model/uModelNamespace.h"
 
 // A battery string of a controller with its monoblock locations in
 // ascending MonoblockIndex. StringIndex is the string's number on the
@@ -13,6 +14,8 @@
     F(Integer, StringIndex)                             \
     F(List<TMonoblockLocations>, MonoblockLocations)
 
+namespace model {
+
 class TMonoblockString : public TItem {
     KRO_ITEM(TMonoblockString, TItem, TMonoblockString_FIELDS)
 };
@@ -21,3 +24,5 @@ KRO_ITEM_RULES(TMonoblockString, TMonoblockString_FIELDS)
 class TMonoblockStrings : public TItems {
     KRO_ITEMS(TMonoblockStrings, TMonoblockString)
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // Attaches a string-level device input (string current, string voltage,
 // ambient temperature) to its string; selected by the controller's R3300ID.
@@ -11,6 +12,8 @@
     F(Integer, MonoblockStringID)                   \
     F(Integer, R3300ID)
 
+namespace model {
+
 class TMonoblockStringDeviceInputJoin : public TItem {
     KRO_ITEM(TMonoblockStringDeviceInputJoin, TItem, TMonoblockStringDeviceInputJoin_FIELDS)
 };
@@ -19,3 +22,5 @@ KRO_ITEM_RULES(TMonoblockStringDeviceInputJoin, TMonoblockStringDeviceInputJoin_
 class TMonoblockStringDeviceInputJoins : public TItems {
     KRO_ITEMS(TMonoblockStringDeviceInputJoins, TMonoblockStringDeviceInputJoin)
 };
+
+} // namespace model

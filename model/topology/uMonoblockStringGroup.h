@@ -2,6 +2,7 @@
 
 #include "KroShare/uItemClass.h"
 #include "model/topology/uMonoblockString.h"
+#include "model/uModelNamespace.h"
 
 // The strings of a controller gathered in a group; the top of a
 // controller's battery topology and, with the joins, what is selected by
@@ -14,6 +15,8 @@
     F(String<40>, Description)                      \
     F(Integer, GroupID)
 
+namespace model {
+
 class TMonoblockStringGroup : public TItem {
     KRO_ITEM(TMonoblockStringGroup, TItem, TMonoblockStringGroup_FIELDS)
 };
@@ -22,3 +25,5 @@ KRO_ITEM_RULES(TMonoblockStringGroup, TMonoblockStringGroup_FIELDS)
 class TMonoblockStringGroups : public TItems {
     KRO_ITEMS(TMonoblockStringGroups, TMonoblockStringGroup)
 };
+
+} // namespace model

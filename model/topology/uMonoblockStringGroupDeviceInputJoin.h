@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // Attaches a group-level device input to its string group; selected by the
 // controller's R3300ID.
@@ -11,6 +12,8 @@
     F(Integer, MonoblockStringGroupID)                  \
     F(Integer, R3300ID)
 
+namespace model {
+
 class TMonoblockStringGroupDeviceInputJoin : public TItem {
     KRO_ITEM(TMonoblockStringGroupDeviceInputJoin, TItem, TMonoblockStringGroupDeviceInputJoin_FIELDS)
 };
@@ -19,3 +22,5 @@ KRO_ITEM_RULES(TMonoblockStringGroupDeviceInputJoin, TMonoblockStringGroupDevice
 class TMonoblockStringGroupDeviceInputJoins : public TItems {
     KRO_ITEMS(TMonoblockStringGroupDeviceInputJoins, TMonoblockStringGroupDeviceInputJoin)
 };
+
+} // namespace model

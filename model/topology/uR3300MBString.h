@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // One battery string as an R3300 has it configured: its number (1 to 16),
 // the monoblocks it spans, and the channel and slave of the unit that
@@ -19,6 +20,8 @@
     F(Word, CurrentR3300)        \
     F(Integer, CellType)
 
+namespace model {
+
 class TR3300MBString : public TItem {
     KRO_ITEM(TR3300MBString, TItem, TR3300MBString_FIELDS)
 
@@ -29,3 +32,5 @@ KRO_ITEM_RULES(TR3300MBString, TR3300MBString_FIELDS)
 class TR3300MBStringList : public TItems {
     KRO_ITEMS(TR3300MBStringList, TR3300MBString)
 };
+
+} // namespace model

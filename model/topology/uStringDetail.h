@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // What a client is told about one battery string of a controller: its
 // number, its name (the device name of its string-voltage input) and how
@@ -13,6 +14,8 @@
     F(String<64>, StringName)       \
     F(Integer, MonoblockCount)
 
+namespace model {
+
 class TStringDetail : public TItem {
     KRO_ITEM(TStringDetail, TItem, TStringDetail_FIELDS)
 };
@@ -21,3 +24,5 @@ KRO_ITEM_RULES(TStringDetail, TStringDetail_FIELDS)
 class TStringDetails : public TItems {
     KRO_ITEMS(TStringDetails, TStringDetail)
 };
+
+} // namespace model

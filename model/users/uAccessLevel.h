@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // An access level: users point to one, and it holds one TVeltoActionSetting
 // per guarded client action.
@@ -10,6 +11,8 @@
     F(String<60>, Description)      \
     F(String<30>, Name)
 
+namespace model {
+
 class TAccessLevel : public TItem {
     KRO_ITEM(TAccessLevel, TItem, TAccessLevel_FIELDS)
 };
@@ -18,3 +21,5 @@ KRO_ITEM_RULES(TAccessLevel, TAccessLevel_FIELDS)
 class TAccessLevels : public TItems {
     KRO_ITEMS(TAccessLevels, TAccessLevel)
 };
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // An operator who logs in. AccessLevel holds the AccessLevelID of the
 // user's TAccessLevel, UserPasswordID the key of the TUserPassword. The
@@ -19,6 +20,8 @@
     F(Integer, AccessLevel)         \
     F(Integer, UserPasswordID)
 
+namespace model {
+
 class TCvUser : public TItem {
     KRO_ITEM(TCvUser, TItem, TCvUser_FIELDS)
 };
@@ -27,3 +30,5 @@ KRO_ITEM_RULES(TCvUser, TCvUser_FIELDS)
 class TCvUsers : public TItems {
     KRO_ITEMS(TCvUsers, TCvUser)
 };
+
+} // namespace model

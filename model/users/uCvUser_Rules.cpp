@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace model {
+
 namespace {
 
 bool IsControl(char c)
@@ -67,3 +69,5 @@ void TCvUser_Rules::ValidateAndConvert_UserName(TCvUser &, std::string &value)
 {
     value = UpperCase(value);
 }
+
+} // namespace model

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "model/uModelNamespace.h"
 #include "model/users/uCvUser.h"
 
 #include <string>
+
+namespace model {
 
 // Contact fields reach alarm e-mails and SMS gateways, so they refuse
 // control characters; otherwise the checks are deliberately loose. Each
@@ -16,3 +19,5 @@ struct TCvUser_Rules : TCvUser_RulesBase {
     // Upper-cases a to z; other characters are kept.
     static void ValidateAndConvert_UserName(TCvUser &item, std::string &value);
 };
+
+} // namespace model

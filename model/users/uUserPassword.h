@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 // The stored form of a user's password: GetPasswordHash (uKroChallenge.h)
 // of the upper-cased user name and the password, never the password itself.
@@ -14,6 +15,8 @@
     F(Integer, UserPasswordID)      \
     F(String<60>, Password)
 
+namespace model {
+
 class TUserPassword : public TItem {
     KRO_ITEM(TUserPassword, TItem, TUserPassword_FIELDS)
 };
@@ -22,3 +25,5 @@ KRO_ITEM_RULES(TUserPassword, TUserPassword_FIELDS)
 class TUserPasswords : public TItems {
     KRO_ITEMS(TUserPasswords, TUserPassword)
 };
+
+} // namespace model

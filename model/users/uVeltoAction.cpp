@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace model {
+
 KRO_ITEM_IMPLEMENTATION(TVeltoAction, TVeltoAction_RulesBase, "VeltoAction", "VeltoActionID", 21,
                         TVeltoAction_FIELDS)
 
@@ -55,3 +57,5 @@ std::string DecodeVeltoActionType(const TVeltoAction &action)
 {
     return action.GetActionType() == VeltoActionTypeAllow ? "Allow" : "";
 }
+
+} // namespace model

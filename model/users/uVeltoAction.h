@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 #include <span>
 #include <string>
@@ -15,6 +16,8 @@
     F(String<120>, Description)     \
     F(Integer, Section)             \
     F(Integer, ActionType)
+
+namespace model {
 
 class TVeltoAction : public TItem {
     KRO_ITEM(TVeltoAction, TItem, TVeltoAction_FIELDS)
@@ -118,3 +121,5 @@ std::string DecodeVeltoActionScreen(const TVeltoAction &action);
 
 // "Allow" for VeltoActionTypeAllow, otherwise empty.
 std::string DecodeVeltoActionType(const TVeltoAction &action);
+
+} // namespace model

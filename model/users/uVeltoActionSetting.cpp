@@ -2,6 +2,8 @@
 
 #include <optional>
 
+namespace model {
+
 KRO_ITEM_IMPLEMENTATION(TVeltoActionSetting, TVeltoActionSetting_RulesBase, "VeltoActionSetting",
                         "VeltoActionSettingID", 21, TVeltoActionSetting_FIELDS)
 
@@ -38,3 +40,5 @@ TVeltoActionFlags DecodeVeltoActionSettings(std::string_view settings)
 {
     return {.Enabled = ValueOf(settings, "Enabled") == "True", .Visible = ValueOf(settings, "Visible") == "True"};
 }
+
+} // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "model/uModelNamespace.h"
 
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@
     F(Integer, AccessLevelID)           \
     F(String<255>, Settings)            \
     F(Integer, VeltoActionCode)
+
+namespace model {
 
 class TVeltoActionSetting : public TItem {
     KRO_ITEM(TVeltoActionSetting, TItem, TVeltoActionSetting_FIELDS)
@@ -37,3 +40,5 @@ std::string EncodeVeltoActionSettings(bool enabled, bool visible);
 // value of its name ("Enabled", "Visible") is "True", and clear for any
 // other value or a missing name.
 TVeltoActionFlags DecodeVeltoActionSettings(std::string_view settings);
+
+} // namespace model

@@ -4,6 +4,8 @@
 #include <set>
 #include <string>
 
+using namespace protocol;
+
 namespace {
 
 TEST(CallTable, NamesAreUniqueAndUpperCase)

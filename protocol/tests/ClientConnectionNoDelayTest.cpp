@@ -5,6 +5,8 @@
 
 #include <memory>
 
+using namespace protocol;
+
 namespace {
 
 // A memory stream that remembers whether small writes were asked to leave at once.

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+using namespace kroshare;
+using namespace protocol;
+
 using namespace std::chrono_literals;
 
 namespace {

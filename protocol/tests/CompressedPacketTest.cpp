@@ -9,6 +9,8 @@
 #include <vector>
 #include <zlib.h>
 
+using namespace protocol;
+
 namespace {
 
 // Bytes that hardly compress, so that compressed slices span several pieces.

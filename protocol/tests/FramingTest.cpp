@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace protocol;
+
 namespace {
 
 using Writes = std::vector<std::string>;

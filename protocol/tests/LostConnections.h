@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace protocol;
+
 // The data of every lost-connection message published while it exists.
 class TLostConnections final {
 public:

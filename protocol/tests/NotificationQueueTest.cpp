@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+using namespace protocol;
+
 using namespace std::chrono_literals;
 
 namespace {

@@ -21,6 +21,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 using namespace std::string_literals;
 
 namespace {

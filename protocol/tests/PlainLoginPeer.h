@@ -8,6 +8,8 @@
 
 #include <chrono>
 
+using namespace protocol;
+
 // A client of a plain login on loopback, as user "operator" of domain
 // "plant" in the groups "Staff" and "operators".
 inline TCvRemoteProcOptions PlainOptions(int port)

@@ -14,6 +14,9 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace kroshare;
+using namespace protocol;
+
 using namespace std::chrono_literals;
 
 namespace {

@@ -10,6 +10,9 @@
 
 #include <string>
 
+using namespace model;
+using namespace protocol;
+
 // The key of the access level of that name; 0 when there is none.
 template <class TClient>
 int AccessLevelKey(TClient &client, const std::string &name)

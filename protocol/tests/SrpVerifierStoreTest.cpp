@@ -17,6 +17,9 @@
 #include <mutex>
 #include <thread>
 
+using namespace kroshare;
+using namespace protocol;
+
 using namespace std::chrono_literals;
 
 namespace {

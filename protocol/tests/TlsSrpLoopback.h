@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+using namespace protocol;
+
 // Both ends of one connection once each side's handshake has ended; an
 // end whose handshake failed has its error instead.
 struct TPair {

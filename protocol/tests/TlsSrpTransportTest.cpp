@@ -24,6 +24,9 @@
 #include <string>
 #include <thread>
 
+using namespace kroshare;
+using namespace protocol;
+
 using namespace std::chrono_literals;
 
 namespace {

@@ -15,6 +15,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace protocol;
+
 using namespace std::chrono_literals;
 
 namespace {

@@ -20,6 +20,9 @@
 #include <utility>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 namespace reports {
 
 namespace {

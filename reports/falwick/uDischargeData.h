@@ -11,9 +11,17 @@
 #include <utility>
 #include <vector>
 
+namespace kroshare {
 class TItems;
+} // namespace kroshare
+
+namespace server {
 class TServerServices;
 class TVeltoServerEngine;
+} // namespace server
+
+using namespace kroshare;
+using namespace model;
 
 namespace reports {
 
@@ -39,7 +47,7 @@ inline constexpr double DischargeCurrentTolerance = 0.001;
 // limits in place, and tests may fill them directly instead of Execute.
 class TDischargeData {
 public:
-    explicit TDischargeData(const TServerServices &services);
+    explicit TDischargeData(const server::TServerServices &services);
     ~TDischargeData();
     TDischargeData(const TDischargeData &) = delete;
     TDischargeData &operator=(const TDischargeData &) = delete;
@@ -58,7 +66,7 @@ public:
 
     // The collector's engine, for the caller's other reads of the same
     // controller.
-    TVeltoServerEngine &Engine() { return *FVeltoEngine; }
+    server::TVeltoServerEngine &Engine() { return *FVeltoEngine; }
 
     // The series. String-level lists sort by "StringIndex", block voltages
     // and post temperatures by "StringIndex,Index"; module voltages keep
@@ -113,7 +121,7 @@ private:
     void TakeLithiumPreDischargeData();
 
     // Constant after construction (the objects; their content changes).
-    const std::unique_ptr<TVeltoServerEngine> FVeltoEngine;
+    const std::unique_ptr<server::TVeltoServerEngine> FVeltoEngine;
     const std::unique_ptr<TIntegerList> FStringsToGet;
     const std::unique_ptr<TSensorDatas> FStrVoltages;
     const std::unique_ptr<TSensorDatas> FStrTemps;

@@ -20,6 +20,10 @@
 #include <filesystem>
 #include <random>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace fs = std::filesystem;
 
 namespace reports {

@@ -8,7 +8,11 @@
 
 #include <string>
 
+namespace model {
 class TStringDetails;
+} // namespace model
+
+using namespace kroshare;
 
 namespace reports {
 
@@ -50,7 +54,7 @@ private:
     void GenerateReport();
     void PrintDischargeReport(bool isLithium, const TMonoblockPerformances &blocks,
                               const TStringDischargeSummaries &summaries, const std::string &errors,
-                              const TStringDetails &strings, const TConfigurationDetails &configuration,
+                              const model::TStringDetails &strings, const TConfigurationDetails &configuration,
                               TDischargeData &data, const TFalwickInfo &info);
     // Writes the test block file into the data folder and makes it the
     // output.

@@ -19,6 +19,10 @@
 #include <filesystem>
 #include <optional>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace reports {
 
 namespace {

@@ -5,9 +5,16 @@
 
 #include <string>
 
+namespace model {
 class TBatteryType;
 class TSensorData;
+} // namespace model
+
+namespace server {
 class TVeltoServerEngine;
+} // namespace server
+
+using namespace kroshare;
 
 namespace reports {
 
@@ -62,11 +69,11 @@ class TFalwickCalculations {
 public:
     TFalwickCalculations(TDischargeData &data, TStringDischargeSummaries &summaries, TMonoblockPerformances &blocks,
                          TFalwickInfo &info, std::string &errors, TConfigurationDetails &configuration,
-                         const TBatteryType *batteryType, TFalwickCalculationOptions options);
+                         const model::TBatteryType *batteryType, TFalwickCalculationOptions options);
 
     // The site name, and the site record for the configuration details; a
     // failure to load them is ignored.
-    void CalculateInfoFirst(TVeltoServerEngine &engine, int r3300Id);
+    void CalculateInfoFirst(server::TVeltoServerEngine &engine, int r3300Id);
     void OverrideLimits();
     void CalculateStringData();
     void CalculateDischargeSummaryInformation();
@@ -80,7 +87,7 @@ private:
     double Temperature(double celsius) const;
     TStringDischargeSummary *FindSummary(int stringNumber) const;
     void CalculateSpan(TStringDischargeSummary &summary, int currentPosition);
-    void CalculateEnergy(TStringDischargeSummary &summary, const TSensorData &voltages, const TSensorData &currents);
+    void CalculateEnergy(TStringDischargeSummary &summary, const model::TSensorData &voltages, const model::TSensorData &currents);
     void CalculateBlocks(bool lithium);
 
     // Constant after construction.
@@ -90,7 +97,7 @@ private:
     TFalwickInfo &FInfo;
     std::string &FErrors;
     TConfigurationDetails &FConfiguration;
-    const TBatteryType *const FBatteryType;
+    const model::TBatteryType *const FBatteryType;
     const TFalwickCalculationOptions FOptions;
 };
 

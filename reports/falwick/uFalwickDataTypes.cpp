@@ -13,6 +13,10 @@
 #include <functional>
 #include <map>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace reports {
 
 namespace {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+using namespace kroshare;
+
 // The records through which the discharge calculations hand their results to
 // the report layouts: one result per block, one summary per string, a row of
 // the pre-discharge block file, and the report-wide information. They live in

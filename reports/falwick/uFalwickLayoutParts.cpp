@@ -26,6 +26,9 @@
 #include <cmath>
 #include <iostream>
 
+using namespace kroshare;
+using namespace model;
+
 namespace reports {
 
 // The words by which the two layouts differ.

@@ -16,10 +16,18 @@
 #include <string>
 #include <vector>
 
-class QCustomPlot;
+namespace kroshare {
 class TItems;
+} // namespace kroshare
+
+namespace model {
 class TSensorDatas;
 class TStringDetails;
+} // namespace model
+
+using namespace model;
+
+class QCustomPlot;
 
 // What the lead-acid and the lithium discharge report layouts share: the
 // title band, the status and string summary tables, the string charts, each
@@ -37,7 +45,7 @@ struct TFalwickLayoutWords;
 // the minimum step; else the spread of the field's valid values, widened to
 // take in the valid limits, as ceiling(8 x step x ceiling(spread / step)) /
 // 80, at least the minimum step; 0 when the samples have no valid value.
-double CalculateChartIncrement(const TItems &samples, const std::string &field, double minimumIncrement,
+double CalculateChartIncrement(const kroshare::TItems &samples, const std::string &field, double minimumIncrement,
                                double highLimit, double lowLimit);
 
 // The module of a lithium block: blocks 1 to 8 are module 1, 9 to 16

@@ -6,6 +6,8 @@
 
 #include <charconv>
 
+using namespace kroshare;
+
 namespace reports {
 
 namespace {

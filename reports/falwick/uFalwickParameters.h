@@ -5,7 +5,11 @@
 #include <string>
 #include <string_view>
 
+namespace kroshare {
 class TIniFile;
+} // namespace kroshare
+
+using namespace kroshare;
 
 namespace reports {
 

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+using namespace model;
+
 namespace reports {
 
 namespace {
@@ -83,7 +85,7 @@ void WriteStringSectionToReport(const TDischargeData &data, bool fahrenheit, std
     }
 }
 
-std::vector<std::string> RawDataLines(const TServerServices &services, const TRawDataRequest &request)
+std::vector<std::string> RawDataLines(const server::TServerServices &services, const TRawDataRequest &request)
 {
     return RawDataLines(request, [&](const std::string &strings) {
         auto data = std::make_unique<TDischargeData>(services);

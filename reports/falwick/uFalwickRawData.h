@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+namespace server {
 class TServerServices;
+} // namespace server
+
+using namespace kroshare;
 
 namespace reports {
 
@@ -32,7 +36,7 @@ struct TRawDataRequest {
 // voltage. Loading failures and failures of one string become lines of the
 // file; anything else raises. Each string is loaded by a collector of its
 // own over `services`, on the calling thread.
-std::vector<std::string> RawDataLines(const TServerServices &services, const TRawDataRequest &request);
+std::vector<std::string> RawDataLines(const server::TServerServices &services, const TRawDataRequest &request);
 
 // Loads the discharge memory of the strings given as comma-separated text;
 // raises when it cannot.
@@ -50,6 +54,5 @@ void WriteStringSectionToReport(const TDischargeData &data, bool fahrenheit, std
 // The output name with its final extension replaced by ".csv" (or ".csv"
 // added when it has none); folders and the rest of the name stay.
 std::string RawDataFileName(const std::string &outputFileName);
-
 
 } // namespace reports

@@ -22,6 +22,10 @@
 #include <memory>
 #include <random>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace reports {
 
 namespace {

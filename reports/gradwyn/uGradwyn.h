@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+using namespace model;
+
 namespace reports {
 
 // The single monoblock report's generator (report type 4): for one block of

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+using namespace model;
+
 namespace reports {
 
 namespace {

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+
 namespace reports {
 
 // The single monoblock report as CSV text: the head, a section per kind of

@@ -5,6 +5,10 @@
 #include "reports/gradwyn/uMBDischargeSummary.h"
 #include "server/uServerClasses.h"
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace reports {
 
 void RegisterGradwynClasses()

@@ -3,6 +3,8 @@
 #include "KroShare/uIniFile.h"
 #include "KroShare/uKroUtils.h"
 
+using namespace kroshare;
+
 namespace reports {
 
 TGradwynParameters ReadGradwynParameters(const TIniFile &parameters)

@@ -4,7 +4,11 @@
 
 #include <string>
 
+namespace kroshare {
 class TIniFile;
+} // namespace kroshare
+
+using namespace kroshare;
 
 namespace reports {
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+using namespace model;
+
 namespace reports {
 
 KRO_ITEM_IMPLEMENTATION(TMBDischargeSummary, TMBDischargeSummary_Rules, "MBDischargeSummary", "MBDischargeSummaryID",

@@ -2,6 +2,8 @@
 
 #include "KroShare/uItemClass.h"
 
+using namespace kroshare;
+
 // One discharge of the site as the single monoblock report lists it. In
 // memory only; one thread at a time.
 

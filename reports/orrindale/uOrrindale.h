@@ -13,6 +13,9 @@
 #include <memory>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+
 namespace reports {
 
 // The report's parameters from section "Orrindale" ("DataSource" is read

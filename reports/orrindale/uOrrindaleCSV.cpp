@@ -8,6 +8,8 @@
 
 #include <charconv>
 
+using namespace model;
+
 namespace reports {
 
 namespace {

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace reports {
 
 // The ohmic value report as one CSV file (UTF-8, "." decimals, lines ended

@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace model;
+
 namespace reports {
 
 namespace {

@@ -12,12 +12,17 @@
 #include <string>
 #include <vector>
 
-class QCustomPlot;
+namespace model {
 class TBatteryType;
 class TMBImpedanceDeltas;
 class TMBImpedances;
 class TStringDetails;
 class TStringTemperatures;
+} // namespace model
+
+using namespace kroshare;
+
+class QCustomPlot;
 
 namespace reports {
 
@@ -52,13 +57,13 @@ public:
     void SetMBStrings(const std::vector<int> &numbers);
     void SetMBAlarms(const TMBAlarms &alarms);
     void SetMBAlarmDeltas(const TMBAlarmDeltas &alarms);
-    void SetMBImpedances(const TMBImpedances &impedances);
-    void SetMBImpedanceDeltas(const TMBImpedanceDeltas &deltas);
+    void SetMBImpedances(const model::TMBImpedances &impedances);
+    void SetMBImpedanceDeltas(const model::TMBImpedanceDeltas &deltas);
     void SetStringSummaryDeltas(const TStringSummaryDeltas &summaries);
     void SetStringSummaries(const TStringSummaries &summaries);
-    void SetStringTemperatures(const TStringTemperatures &temperatures);
+    void SetStringTemperatures(const model::TStringTemperatures &temperatures);
     // None keeps the battery type held.
-    void SetBatteryInfo(const TBatteryType *battery);
+    void SetBatteryInfo(const model::TBatteryType *battery);
     // The strings text and the configuration values.
     void SetConfigurationDetails(const TConfigurationDetails &details);
     // The title's company logo and the footer logo; none leaves them out.
@@ -71,7 +76,7 @@ public:
     // The report's parameters and the numbers of strings over the period and
     // the total change limit.
     void SetParams(const TOrrindaleParameters &params, int periodAlarmCount, int totalAlarmCount);
-    void SetStringDetails(const TStringDetails &details);
+    void SetStringDetails(const model::TStringDetails &details);
 
     // The name in the string details; "String <n>" without one.
     std::string GetStringName(int number) const;

@@ -9,6 +9,10 @@
 #include "model/rules/uMeasurementCodeConv.h"
 #include "server/uServerClasses.h"
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace reports {
 
 KRO_ITEM_IMPLEMENTATION(TMBAlarm, TMBAlarm_RulesBase, "MBAlarm", "MBAlarmID", 0, TMBAlarm_FIELDS)

@@ -6,9 +6,13 @@
 #include <memory>
 #include <string>
 
-class TMBImpedances;
+namespace model {
 class TMBImpedanceDeltas;
+class TMBImpedances;
 class TStringDetail;
+} // namespace model
+
+using namespace kroshare;
 
 // The ohmic value report's own records and its two per-string analyses.
 // The records live in memory and in the report's output only; they are never
@@ -156,7 +160,7 @@ public:
     // left as they are: one alarm per monoblock outside its ohmic limits
     // (its latest value if that is outside, else its maximum, else its
     // minimum) and the string's summary.
-    void Analyse(int stringNumber, const TMBImpedances &impedances);
+    void Analyse(int stringNumber, const model::TMBImpedances &impedances);
 
     TMBAlarms &MBsInAlarm() { return FMBsInAlarm; }
     TStringSummary &StringSummary() { return *FStringSummary; }
@@ -174,7 +178,7 @@ public:
     // changes, one change alarm per monoblock over a limit, and the string's
     // change summary. The records go back to the end of deltas in their
     // order.
-    void Analyse(const TStringDetail &stringDetail, TMBImpedanceDeltas &deltas);
+    void Analyse(const model::TStringDetail &stringDetail, model::TMBImpedanceDeltas &deltas);
 
     // (value - base) / base x 100 in single precision; -1000000 unless both
     // are readings and base is above 0.

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 
+using namespace kroshare;
+using namespace model;
+
 namespace reports {
 
 namespace {

@@ -9,9 +9,13 @@
 #include <utility>
 #include <vector>
 
+namespace model {
 class TCvEvent;
 class TDeviceInputs;
 class TStringDetails;
+} // namespace model
+
+using namespace model;
 
 namespace reports {
 

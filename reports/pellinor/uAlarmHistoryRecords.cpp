@@ -4,6 +4,10 @@
 #include "model/uModelClasses.h"
 #include "server/uServerClasses.h"
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 KRO_ITEM_IMPLEMENTATION(TAlarmHistoryDetail, TAlarmHistoryDetail_Rules, "AlarmHistoryDetail", "AlarmHistoryDetailID",
                         0, TAlarmHistoryDetail_FIELDS)
 KRO_ITEM_IMPLEMENTATION(TAlarmHistorySummary, TAlarmHistorySummary_Rules, "AlarmHistorySummary",

@@ -20,6 +20,8 @@
     F(Integer, MonitorAlarmType)      \
     F(String<32>, Value)
 
+using namespace kroshare;
+
 class TAlarmHistoryDetail : public TItem {
     KRO_ITEM(TAlarmHistoryDetail, TItem, TAlarmHistoryDetail_FIELDS)
 };

@@ -12,6 +12,10 @@
 
 #include <cmath>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace reports {
 
 namespace {

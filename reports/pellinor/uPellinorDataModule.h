@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 class TAlarmHistoryDetails;
 class TAlarmHistorySummaries;
 class TSystemAlarmHistorySummaries;

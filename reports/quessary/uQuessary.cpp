@@ -21,6 +21,10 @@
 #include <iostream>
 #include <string_view>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace reports {
 
 namespace {

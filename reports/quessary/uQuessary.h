@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace reports {
 
 // The depth of discharge in percent of a discharge of totalAh over a span

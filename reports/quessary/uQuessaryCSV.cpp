@@ -8,6 +8,8 @@
 
 #include <initializer_list>
 
+using namespace model;
+
 namespace reports {
 
 namespace {

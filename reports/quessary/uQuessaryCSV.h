@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+namespace model {
+class TStringDetails;
+} // namespace model
+
+using namespace kroshare;
+
 // The discharge activity report as a CSV text: the head lines, the string
 // summaries and the discharges. Stateless; any thread, on records no other
 // thread uses meanwhile.
-
-class TStringDetails;
 
 namespace reports {
 
@@ -33,11 +37,11 @@ struct TQuessaryCsvContent {
     TTemperatureType TemperatureType = ttCelcius;
     const TDischargeActivityDatas *Rows = nullptr;
     const TDischargeSummaryByStrings *Summaries = nullptr;
-    const TStringDetails *StringDetails = nullptr;
+    const model::TStringDetails *StringDetails = nullptr;
 };
 
 // The string's name in the site's details, or "String" and the number.
-std::string CsvStringName(const TStringDetails &details, int stringNumber);
+std::string CsvStringName(const model::TStringDetails &details, int stringNumber);
 
 // The file's lines without their line ends. Quoted cells have their inner
 // quotes doubled; a head line is quoted only when it holds a comma, a quote

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <array>
 
+using namespace model;
+
 namespace reports {
 
 namespace {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 class QCustomPlot;
 
 namespace reports {

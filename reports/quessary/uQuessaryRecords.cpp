@@ -10,6 +10,10 @@
 #include <memory>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace reports {
 
 KRO_ITEM_IMPLEMENTATION(TDischargeActivityData, TDischargeActivityData_RulesBase, "DischargeActivityData",

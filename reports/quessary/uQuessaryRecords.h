@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+using namespace kroshare;
+using namespace model;
+
 // The discharge activity report's records: one row per discharge of a
 // string and one summary per string. They live in memory and in the
 // report's output only and are never stored. One thread at a time.

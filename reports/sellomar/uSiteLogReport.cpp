@@ -16,6 +16,9 @@
 #include <memory>
 #include <set>
 
+using namespace model;
+using namespace server;
+
 namespace reports {
 
 namespace {

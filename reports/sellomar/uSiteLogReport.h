@@ -6,8 +6,15 @@
 #include <string>
 #include <vector>
 
+namespace model {
 class TReportItem;
+} // namespace model
+
+namespace server {
 class TVeltoServerEngine;
+} // namespace server
+
+using namespace kroshare;
 
 namespace reports {
 
@@ -29,7 +36,7 @@ inline constexpr int AllSystems = -2;
 // controller, and whatever the engine raises.
 //
 // The engine is borrowed for the call and used on the caller's thread.
-std::vector<std::string> SiteLogReportLines(TVeltoServerEngine &engine, const TReportItem &item,
+std::vector<std::string> SiteLogReportLines(server::TVeltoServerEngine &engine, const model::TReportItem &item,
                                             const TReportLocale &locale = ReportLocale());
 
 } // namespace reports

@@ -2,6 +2,8 @@
 
 #include "KroShare/uItemClass.h"
 
+using namespace kroshare;
+
 // One time-stamped value with its limits: the element of every time series
 // of the string history report. Not the model's ::TDataPointWithLimits (a
 // list of its TDataPointWithLimit): this record never travels and shares no

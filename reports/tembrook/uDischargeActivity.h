@@ -2,6 +2,8 @@
 
 #include "KroShare/uItemClass.h"
 
+using namespace kroshare;
+
 // One discharge of one string, as the string history report finds it in the
 // discharge summaries of the period. In memory only; one thread at a time.
 

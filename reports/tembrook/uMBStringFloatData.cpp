@@ -11,6 +11,10 @@
 #include <cmath>
 #include <cstdio>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace reports {
 
 namespace {

@@ -11,7 +11,12 @@
 #include <memory>
 #include <vector>
 
+namespace server {
 class TVeltoServerEngine;
+} // namespace server
+
+using namespace kroshare;
+using namespace model;
 
 namespace reports {
 
@@ -35,7 +40,7 @@ inline constexpr int CrossMonoblockWindowSeconds = 120;
 class TMBStringFloatData {
 public:
     // The engine is borrowed: it must outlive this object.
-    explicit TMBStringFloatData(TVeltoServerEngine &engine);
+    explicit TMBStringFloatData(server::TVeltoServerEngine &engine);
     ~TMBStringFloatData();
     TMBStringFloatData(const TMBStringFloatData &) = delete;
     TMBStringFloatData &operator=(const TMBStringFloatData &) = delete;
@@ -108,7 +113,7 @@ private:
                                 const TDeviceInputSummarys &list) const;
 
     // Constant after construction.
-    TVeltoServerEngine &FEngine;
+    server::TVeltoServerEngine &FEngine;
 
     // Options.
     bool FUseMinMax = false;

@@ -30,6 +30,10 @@
 #include <iostream>
 #include <memory>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace reports {
 
 namespace {

@@ -10,7 +10,11 @@
 #include <utility>
 #include <vector>
 
+namespace model {
 class TSiteLogs;
+} // namespace model
+
+using namespace kroshare;
 
 namespace reports {
 
@@ -61,7 +65,7 @@ private:
     void SetTotalHistoryPeriod();
     // Flags by block number, from 1 to the site's highest: the blocks of
     // the replacement logs.
-    void FindReplacedBatteries(const TSiteLogs &logs);
+    void FindReplacedBatteries(const model::TSiteLogs &logs);
     // The raw-data CSV as the output; a failure goes to the system log and
     // is raised, so that the item fails.
     void BuildRawDataReport();

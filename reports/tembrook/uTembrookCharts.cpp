@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace model;
+
 namespace reports {
 
 TActivityUnit ActivityUnitOf(double longestDurationDays)

@@ -8,8 +8,10 @@
 
 #include <optional>
 
+namespace model {
 class TSummaryDataPoint;
 class TSummaryDataPoints;
+} // namespace model
 
 // The scales and units of the string history report's charts and monoblock
 // tables, as plain functions of the data. Any thread.
@@ -48,12 +50,12 @@ inline constexpr double VoltageScaleUnit = 0.5;
 TTableScale MonoblockTableScale(double lowest, double highest, double unit);
 // The same over the points' valid Min, Max, LowLimit and HighLimit; none
 // when the points hold no valid one.
-std::optional<TTableScale> MonoblockTableScale(const TSummaryDataPoints &points, double unit);
+std::optional<TTableScale> MonoblockTableScale(const model::TSummaryDataPoints &points, double unit);
 
 // The scale of a post-temperature table over the lowest and highest valid
 // minima, maxima and limits.
 TTableScale PostTemperatureTableScale(double lowest, double highest);
-std::optional<TTableScale> PostTemperatureTableScale(const TSummaryDataPoints &points);
+std::optional<TTableScale> PostTemperatureTableScale(const model::TSummaryDataPoints &points);
 
 // The lowest and highest valid Min, LowLimit and Max, HighLimit of the
 // points; none when there is no valid one.
@@ -61,7 +63,7 @@ struct TPointsExtent {
     double Lowest = 0;
     double Highest = 0;
 };
-std::optional<TPointsExtent> PointsExtent(const TSummaryDataPoints &points);
+std::optional<TPointsExtent> PointsExtent(const model::TSummaryDataPoints &points);
 
 // The colours of the row charts.
 inline constexpr QColor RowChartMaxColor{136, 196, 255};
@@ -72,7 +74,7 @@ inline constexpr QColor RowChartAverageColor{0, 80, 159};
 // scale: a bar to Max under a bar to Min, a line at Avg, a circle at Last
 // and, with limits, dotted lines at the two limits; each only for a valid
 // value, nothing without a point. Values outside the scale stop at its ends.
-void AddRowChart(TFreeRow &row, const QRectF &area, const TSummaryDataPoint *point, const TTableScale &scale,
+void AddRowChart(TFreeRow &row, const QRectF &area, const model::TSummaryDataPoint *point, const TTableScale &scale,
                  bool withLimits);
 
 // A table's scale chart inside area of a band: its top axis along the

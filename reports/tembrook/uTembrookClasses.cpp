@@ -7,6 +7,10 @@
 #include "reports/tembrook/uTestSummaryData.h"
 #include "server/uServerClasses.h"
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace reports {
 
 void RegisterTembrookClasses()

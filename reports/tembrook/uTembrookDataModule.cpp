@@ -20,6 +20,9 @@
 
 #include <algorithm>
 
+using namespace kroshare;
+using namespace model;
+
 namespace reports {
 
 namespace {

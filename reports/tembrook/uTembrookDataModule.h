@@ -13,13 +13,18 @@
 #include <string>
 #include <vector>
 
-class QCustomPlot;
+namespace model {
 class TDeviceInputSummarys;
 class TFailureTypes;
 class TReportItem;
 class TSiteLogs;
 class TStringDetails;
 class TSummaryDataPoints;
+} // namespace model
+
+using namespace kroshare;
+
+class QCustomPlot;
 
 namespace reports {
 
@@ -56,7 +61,7 @@ public:
 
     // The item's period and generated time (copied) for the period and
     // printed-on texts.
-    void SetReportItem(const TReportItem &item);
+    void SetReportItem(const model::TReportItem &item);
     void SetSiteName(const std::string &name);
     // Both printing paths draw vectors; kept for the generator's call order.
     void SetUseUnicode(bool useUnicode);
@@ -88,22 +93,22 @@ public:
     void SetDischargeActivities(const TDischargeActivities &activities);
     // The number of string sections.
     void SetNumberOfStrings(int count);
-    void SetStringDetails(const TStringDetails &details);
+    void SetStringDetails(const model::TStringDetails &details);
     // The name in the string details; "String <n>" without one.
     std::string GetStringName(int number) const;
 
     // The data of the string at position in the chosen-strings list.
     void AddAmbientTemperatures(int position, const TDataPointWithLimitses &series);
-    void AddFloatMBVoltages(int position, const TDataPointWithLimitses &mean, const TSummaryDataPoints &blocks);
-    void AddImpedanceData(int position, const TSummaryDataPoints &blocks, const TDataPointWithLimitses &mean);
-    void AddPostTemperatures(int position, const TSummaryDataPoints &blocks, const TDataPointWithLimitses &mean);
-    void AddCurrents(int position, const TDeviceInputSummarys &currents, double lowLimit, double highLimit);
+    void AddFloatMBVoltages(int position, const TDataPointWithLimitses &mean, const model::TSummaryDataPoints &blocks);
+    void AddImpedanceData(int position, const model::TSummaryDataPoints &blocks, const TDataPointWithLimitses &mean);
+    void AddPostTemperatures(int position, const model::TSummaryDataPoints &blocks, const TDataPointWithLimitses &mean);
+    void AddCurrents(int position, const model::TDeviceInputSummarys &currents, double lowLimit, double highLimit);
     void AddWarnings(int position, int total, int chartCount, int voltageOhmicCount, int postTemperatureCount);
 
     // The battery-life chart from the mean ohmic series added so far: limit
     // lines at the two values (none for -1000000) titled "<percent>% Limit".
     void UpdateBatteryLifeChart(int limit1Percent, int limit2Percent, double limit1Value, double limit2Value);
-    void AddSiteLogs(const TSiteLogs &logs, const TFailureTypes &failureTypes);
+    void AddSiteLogs(const model::TSiteLogs &logs, const model::TFailureTypes &failureTypes);
     // Indexed by monoblock number: true marks a replaced block.
     void AddReplacedBatteries(const std::vector<bool> &replaced);
     // The report item's note; an empty one leaves the notes out.

@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+using namespace kroshare;
+
 namespace reports {
 
 namespace {

@@ -2,7 +2,9 @@
 
 #include <string>
 
+namespace kroshare {
 class TIniFile;
+} // namespace kroshare
 
 namespace reports {
 
@@ -22,6 +24,6 @@ struct TTembrookParameters {
 
 // Reads section "Tembrook". The flags are texts: a text that is no boolean
 // gives false. Any thread.
-TTembrookParameters ReadTembrookParameters(const TIniFile &parameters);
+TTembrookParameters ReadTembrookParameters(const kroshare::TIniFile &parameters);
 
 } // namespace reports

@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <ostream>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace reports {
 
 namespace {

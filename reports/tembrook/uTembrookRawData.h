@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+namespace server {
 class TVeltoServerEngine;
+} // namespace server
+
+using namespace kroshare;
 
 namespace reports {
 
@@ -44,7 +48,7 @@ struct TTembrookRawDataRequest {
 // "Process float data string <n> for date <day>" to `console`. Raises when
 // a string has no block-voltage inputs or no inputs at all, and on database
 // errors. The engine is borrowed for the call, on the caller's thread.
-std::vector<std::string> TembrookRawDataLines(TVeltoServerEngine &engine, const TTembrookRawDataRequest &request,
+std::vector<std::string> TembrookRawDataLines(server::TVeltoServerEngine &engine, const TTembrookRawDataRequest &request,
                                               std::ostream &console);
 
 } // namespace reports

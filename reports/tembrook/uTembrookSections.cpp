@@ -22,6 +22,9 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace kroshare;
+using namespace model;
+
 namespace reports {
 
 namespace {

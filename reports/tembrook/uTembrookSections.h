@@ -21,6 +21,9 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 class QCustomPlot;
 
 // What the string history layouts hold and how they lay it out: the state

@@ -2,6 +2,8 @@
 
 #include "KroShare/uItemClass.h"
 
+using namespace kroshare;
+
 // A test-summary row. The string history report registers the class with
 // its others but fills none. In memory only; one thread at a time.
 

@@ -25,6 +25,8 @@
     F(Double, HighWarn)          \
     F(String<>, Name)
 
+using namespace kroshare;
+
 class TBarTestRecord : public TItem {
     KRO_ITEM(TBarTestRecord, TItem, TBarTestRecord_FIELDS)
 };

@@ -12,6 +12,8 @@
 #include <limits>
 #include <optional>
 
+using namespace kroshare;
+
 namespace {
 
 using reports::SetChartAxis;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+using namespace kroshare;
+
 namespace {
 
 using namespace reports;

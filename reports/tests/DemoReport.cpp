@@ -19,6 +19,8 @@
     F(Double, Low)               \
     F(Double, High)
 
+using namespace kroshare;
+
 class TDemoBarRecord : public TItem {
     KRO_ITEM(TDemoBarRecord, TItem, TDemoBarRecord_FIELDS)
 };

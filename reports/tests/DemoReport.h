@@ -11,7 +11,9 @@
 
 #include <memory>
 
+namespace kroshare {
 class TItems;
+} // namespace kroshare
 
 // The demo report of the end-to-end tests and the archive fuzzer's seed: a
 // few A4 pages with every kind of block a report program uses. Built and
@@ -52,7 +54,7 @@ private:
     QCustomPlot FBarChart;
     reports::TLineChartHelper FLineHelper;
     reports::TBarChartHelper FBarHelper;
-    std::unique_ptr<TItems> FBars;
-    std::unique_ptr<TItems> FBarsAbove;
+    std::unique_ptr<kroshare::TItems> FBars;
+    std::unique_ptr<kroshare::TItems> FBarsAbove;
     reports::TReportDocument FDocument;
 };

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <unistd.h>
 
+using namespace kroshare;
+
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <string>
 
+using namespace kroshare;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -24,6 +24,9 @@
 #include <memory>
 #include <sstream>
 
+using namespace kroshare;
+using namespace model;
+
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kroshare;
+
 namespace {
 
 using namespace reports;

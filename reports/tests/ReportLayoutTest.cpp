@@ -14,6 +14,8 @@
 
 #include <optional>
 
+using namespace kroshare;
+
 namespace {
 
 using namespace reports;

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace kroshare;
+
 namespace {
 
 struct TColorPair {

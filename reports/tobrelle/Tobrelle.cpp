@@ -20,6 +20,8 @@
 #include <mutex>
 #include <string>
 
+using namespace kroshare;
+
 namespace {
 
 // The options and the error file are the process's: one call at a time.

@@ -20,6 +20,10 @@
 
 #include <iostream>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace reports {
 
 namespace {

@@ -6,7 +6,11 @@
 
 #include <string>
 
+namespace model {
 class TDeviceInputDataHeaders;
+} // namespace model
+
+using namespace model;
 
 namespace reports {
 

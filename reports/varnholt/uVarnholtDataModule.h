@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 namespace reports {
 
 class TDischargeSummaryDatas;

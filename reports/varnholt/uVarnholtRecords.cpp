@@ -9,6 +9,10 @@
 #include <functional>
 #include <map>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace reports {
 
 KRO_ITEM_IMPLEMENTATION(TDischargeSummaryData, TDischargeSummaryData_Rules, "DischargeSummaryData",

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+using namespace kroshare;
+
 // The rows of the discharge summary report: one per site, or one per string
 // of a site. They live in memory only and are never stored. Like every
 // record, one thread at a time.

@@ -18,6 +18,10 @@
 #include <cmath>
 #include <iostream>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace reports {
 
 namespace {

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace model {
 class TCvR3300s;
 class TReadingStatusPermanentLogs;
+} // namespace model
 
 namespace reports {
 
@@ -40,10 +42,10 @@ private:
     void SaveDataFile();
     std::vector<std::string> UserNoteLines() const;
 
-    std::unique_ptr<TCvR3300s> FR3300s;
+    std::unique_ptr<model::TCvR3300s> FR3300s;
     std::vector<int> FStringNumbers;
     std::vector<int> FReadingTypes;
-    std::unique_ptr<TReadingStatusPermanentLogs> FLogs;
+    std::unique_ptr<model::TReadingStatusPermanentLogs> FLogs;
     TYarrowinParameters FParameters;
     int FReportID = 0;
 };

@@ -8,6 +8,10 @@
 #include "model/rules/uMeasurementCodeConv.h"
 #include "server/engine/uVeltoServerEngine.h"
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace reports {
 
 std::string CommaSeparated(const std::vector<int> &numbers)

@@ -7,10 +7,15 @@
 #include <string>
 #include <vector>
 
+namespace model {
 class TCvR3300s;
 class TReadingStatusPermanentLogs;
+} // namespace model
+
+namespace server {
 class TServerServices;
 class TVeltoServerEngine;
+} // namespace server
 
 namespace reports {
 
@@ -23,12 +28,12 @@ namespace reports {
 class TYarrowinCSV {
 public:
     // Dates in the locale's formats: the process's unless told.
-    explicit TYarrowinCSV(const TServerServices &services, const TReportLocale &locale = ReportLocale());
+    explicit TYarrowinCSV(const server::TServerServices &services, const TReportLocale &locale = ReportLocale());
     ~TYarrowinCSV();
 
-    void SetR3300s(const TCvR3300s &controllers);
+    void SetR3300s(const model::TCvR3300s &controllers);
     void SetMBStrings(const std::vector<int> &stringNumbers);
-    void SetReadingStatusPermanentLogs(const TReadingStatusPermanentLogs &logs);
+    void SetReadingStatusPermanentLogs(const model::TReadingStatusPermanentLogs &logs);
     void SetParams(const TYarrowinParameters &parameters);
     void SetUserNote(const std::vector<std::string> &lines);
 
@@ -41,10 +46,10 @@ public:
 
 private:
     const TReportLocale FLocale;
-    std::unique_ptr<TVeltoServerEngine> FEngine;
-    std::unique_ptr<TCvR3300s> FControllers;
+    std::unique_ptr<server::TVeltoServerEngine> FEngine;
+    std::unique_ptr<model::TCvR3300s> FControllers;
     std::vector<int> FStringNumbers;
-    std::unique_ptr<TReadingStatusPermanentLogs> FLogs;
+    std::unique_ptr<model::TReadingStatusPermanentLogs> FLogs;
     std::vector<std::string> FUserNote;
     TYarrowinParameters FParameters;
 };

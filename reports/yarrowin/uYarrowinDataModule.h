@@ -12,10 +12,15 @@
 #include <string>
 #include <vector>
 
+namespace model {
 class TCvR3300s;
 class TReadingStatusPermanentLogs;
+} // namespace model
+
+namespace server {
 class TServerServices;
 class TVeltoServerEngine;
+} // namespace server
 
 namespace reports {
 
@@ -30,13 +35,13 @@ namespace reports {
 class TReportDataModule {
 public:
     // Dates in the locale's formats: the process's unless told.
-    explicit TReportDataModule(const TServerServices &services, const TReportLocale &locale = ReportLocale());
+    explicit TReportDataModule(const server::TServerServices &services, const TReportLocale &locale = ReportLocale());
     ~TReportDataModule();
 
     static constexpr const char *Title = "Dashboard History Report";
 
-    void SetReadingStatusPermanentLogs(const TReadingStatusPermanentLogs &logs);
-    void SetR3300s(const TCvR3300s &controllers);
+    void SetReadingStatusPermanentLogs(const model::TReadingStatusPermanentLogs &logs);
+    void SetR3300s(const model::TCvR3300s &controllers);
     void SetMBStrings(const std::vector<int> &stringNumbers);
     void SetCompanyLogo(const std::optional<QImage> &logo);
     void SetLogoBitmap(const std::optional<QImage> &logo);
@@ -59,9 +64,9 @@ private:
     std::vector<QString> RowTexts(const TReadingStatusPermanentLog &log) const;
 
     const TReportLocale FLocale;
-    std::unique_ptr<TVeltoServerEngine> FEngine;
-    std::unique_ptr<TReadingStatusPermanentLogs> FLogs;
-    std::unique_ptr<TCvR3300s> FControllers;
+    std::unique_ptr<server::TVeltoServerEngine> FEngine;
+    std::unique_ptr<model::TReadingStatusPermanentLogs> FLogs;
+    std::unique_ptr<model::TCvR3300s> FControllers;
     std::vector<int> FStringNumbers;
     QImage FCompanyLogo;
     QImage FLogo;

@@ -12,6 +12,8 @@
 #include <random>
 #include <tuple>
 
+using namespace model;
+
 namespace reports {
 
 std::vector<const TReadingStatusPermanentLog *> ControllerLogs(const TReadingStatusPermanentLogs &logs, int r3300Id,

@@ -6,10 +6,17 @@
 #include <string>
 #include <vector>
 
+namespace model {
 class TCvR3300s;
-class TIntegerList;
 class TReadingStatusPermanentLog;
 class TReadingStatusPermanentLogs;
+} // namespace model
+
+namespace kroshare {
+class TIntegerList;
+} // namespace kroshare
+
+using namespace kroshare;
 
 // What the dashboard log report's layout and CSV writer share: its
 // parameters, one controller's lines in the report's order, and the texts
@@ -38,7 +45,7 @@ struct TYarrowinParameters {
 enum class TLogOrder { ByDate, ByStringAndDate, ByString };
 
 // The controller's lines of the list, in the order.
-std::vector<const TReadingStatusPermanentLog *> ControllerLogs(const TReadingStatusPermanentLogs &logs, int r3300Id,
+std::vector<const model::TReadingStatusPermanentLog *> ControllerLogs(const model::TReadingStatusPermanentLogs &logs, int r3300Id,
                                                                TLogOrder order);
 
 // "1,2 of 4"; empty without string numbers.
@@ -54,7 +61,7 @@ std::string StringStateText(const std::string &state);
 // the start while the day is before the end: three lines a day, of reading
 // types 1, 5 and 2, each above its high or below its low limit. The
 // string numbers of a controller come from `stringsOf`.
-void MakeTestLogs(const TCvR3300s &controllers, TDateTime start, TDateTime end,
-                  const std::vector<std::vector<int>> &stringsOf, TReadingStatusPermanentLogs &logs);
+void MakeTestLogs(const model::TCvR3300s &controllers, TDateTime start, TDateTime end,
+                  const std::vector<std::vector<int>> &stringsOf, model::TReadingStatusPermanentLogs &logs);
 
 } // namespace reports

@@ -28,6 +28,11 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+using namespace reportserver;
+
 namespace {
 
 using namespace std::chrono_literals;

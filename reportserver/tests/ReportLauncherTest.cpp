@@ -23,6 +23,11 @@
 #include <sstream>
 #include <thread>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+using namespace reportserver;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace reportserver;
+
 namespace {
 
 TEST(ReportLauncherThreadInfo, RegistersWithoutClashesUnderItsNames)

@@ -13,6 +13,9 @@
 #include <optional>
 #include <string>
 
+using namespace kroshare;
+using namespace reportserver;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -15,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+using namespace kroshare;
+using namespace reportserver;
+
 using namespace std::chrono_literals;
 
 namespace {

@@ -12,6 +12,8 @@
 #include <exception>
 #include <memory>
 
+namespace reportserver {
+
 using namespace platform;
 
 TReportLauncherForm::TReportLauncherForm(TReportLauncherOptions options, bool debug, TDialogs &dialogs,
@@ -59,3 +61,5 @@ int RunReportLauncherWindow(int argc, char **argv, const TReportServerCommandLin
                                                                              dialogs);
                             });
 }
+
+} // namespace reportserver

@@ -2,11 +2,15 @@
 
 #include "qtplatform/uServiceShellWindow.h"
 #include "reportserver/uCvReportServer.h"
+#include "reportserver/uReportServerNamespace.h"
 
-class QComboBox;
 namespace platform {
 class TDialogs;
-}
+} // namespace platform
+
+class QComboBox;
+
+namespace reportserver {
 
 // The report server's window mode (the program's "-app"): Start makes and
 // runs one report launcher, Stop (and closing the window) stops and frees it;
@@ -36,3 +40,5 @@ private:
 // Server", the window, and SIGTERM or SIGINT closing it. Runs on the main
 // thread until the window closes and answers the exit code.
 int RunReportLauncherWindow(int argc, char **argv, const TReportServerCommandLine &commandLine);
+
+} // namespace reportserver

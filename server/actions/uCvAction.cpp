@@ -6,6 +6,8 @@
 #include <map>
 #include <mutex>
 
+namespace server {
+
 namespace {
 
 std::mutex RegistryLock;
@@ -61,3 +63,5 @@ TCvActionCreate TCvActionRegistry::Find(std::string_view identifier)
     const auto found = Registry().find(identifier);
     return found == Registry().end() ? TCvActionCreate() : found->second;
 }
+
+} // namespace server

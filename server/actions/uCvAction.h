@@ -1,12 +1,15 @@
 #pragma once
 
 #include "KroShare/uKroExceptions.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+
+namespace server {
 
 class TQueueThread;
 class TServerServices;
@@ -94,3 +97,5 @@ bool RegisterAction()
                                                return std::make_unique<TAction>();
                                        });
 }
+
+} // namespace server

@@ -9,6 +9,8 @@
 #include "server/state/uStatusCache.h"
 #include "server/settings/uServerServices.h"
 
+namespace server {
+
 namespace {
 
 constexpr int EveryController = -2;
@@ -63,3 +65,5 @@ void TCvActionCheckConnections::CheckMonitor(TVeltoServerEngine &engine, int r33
         SetStrings(cache, r3300Id, strings, "Unknown");
     }
 }
+
+} // namespace server

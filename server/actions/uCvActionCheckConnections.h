@@ -1,8 +1,11 @@
 #pragma once
 
 #include "server/actions/uCvAction.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <string>
+
+namespace server {
 
 class TVeltoServerEngine;
 
@@ -39,3 +42,5 @@ private:
     // Set while the action is accepted.
     int FMonitorID = -2;
 };
+
+} // namespace server

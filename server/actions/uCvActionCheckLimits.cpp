@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace server {
+
 namespace {
 
 constexpr int R3302Model = 2;
@@ -59,3 +61,5 @@ void TCvActionCheckLimits::LogLine(const std::string &text) const
     if (FLogMemories)
         Log("[LimitsCheck]" + text, ltDebug);
 }
+
+} // namespace server

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "server/actions/uCvActionControllerFlag.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <string>
+
+namespace server {
 
 // "ACTION_CHECK_LIMITS": for every R3300 of the R3302 model whose
 // communication is on, compares the limits version the controller reports
@@ -32,3 +35,5 @@ private:
     const TServerServices &FServices;
     const bool FLogMemories;
 };
+
+} // namespace server

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+namespace server {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -104,3 +106,5 @@ void TCvActionCheckMailServer::DoTryAction()
                 ltDebug);
     }
 }
+
+} // namespace server

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "server/actions/uCvAction.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <string>
+
+namespace server {
 
 // "ACTION_CHECK_MAIL_SERVER": turns the failure files that the e-mail
 // dispatcher leaves in the server's error folder ("EmailEvent<n>.txt", in
@@ -33,3 +36,5 @@ private:
     const TServerServices &FServices;
     const std::string FErrorFolder;
 };
+
+} // namespace server

@@ -6,6 +6,8 @@
 #include "server/state/uR3300OnlineStateManager.h"
 #include "server/settings/uServerServices.h"
 
+namespace server {
+
 TCvActionCheckR3300Link::TCvActionCheckR3300Link(const TServerServices &services, TR3300OnlineStateManager &states)
     : TCvAction(GetActionIdentifier()), FServices(services), FStates(states)
 {
@@ -36,3 +38,5 @@ void TCvActionCheckR3300Link::DoTryAction()
     else
         FStates.SetOnline(FR3300ID);
 }
+
+} // namespace server

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "server/actions/uCvAction.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <string>
+
+namespace server {
 
 class TR3300OnlineStateManager;
 
@@ -37,3 +40,5 @@ private:
     // Set while the action is accepted.
     int FR3300ID = 0;
 };
+
+} // namespace server

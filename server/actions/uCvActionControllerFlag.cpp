@@ -2,6 +2,8 @@
 
 #include "server/actions/uCvActionParams.h"
 
+namespace server {
+
 bool TCvActionControllerFlag::AcceptDataPacket(const std::string &data)
 {
     if (data.empty())
@@ -11,3 +13,5 @@ bool TCvActionControllerFlag::AcceptDataPacket(const std::string &data)
     FPriority = params.Flag ? 10 : 20;
     return true;
 }
+
+} // namespace server

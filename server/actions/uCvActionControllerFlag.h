@@ -1,8 +1,11 @@
 #pragma once
 
 #include "server/actions/uCvAction.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <string>
+
+namespace server {
 
 // An action whose data names a controller and an urgency flag,
 // "<id>,<flag>" (see TActnGetEventsParams): the flag puts it at the head of
@@ -27,3 +30,5 @@ private:
     int FR3300ID = 0;
     int FPriority = 20;
 };
+
+} // namespace server

@@ -18,6 +18,8 @@
 #include <sys/statvfs.h>
 #include <utility>
 
+namespace server {
+
 namespace {
 
 constexpr int LowDiskSpaceEventType = 1012;
@@ -115,3 +117,5 @@ void TCvActionDiskSpace::DoTryAction()
         Log("[DiskSpace]Renabled Logging.", ltDebug);
     }
 }
+
+} // namespace server

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "server/actions/uCvActionControllerFlag.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+
+namespace server {
 
 struct TServerParameters;
 class TVeltoServerEngine;
@@ -69,3 +72,5 @@ private:
     // The watch's own engine, made with the action.
     const std::unique_ptr<TVeltoServerEngine> FOwnEngine;
 };
+
+} // namespace server

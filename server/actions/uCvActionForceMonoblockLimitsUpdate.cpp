@@ -3,6 +3,8 @@
 #include "KroShare/uIntegerList.h"
 #include "server/engine/uVeltoServerEngine.h"
 
+namespace server {
+
 namespace {
 
 constexpr int EveryString = -2;
@@ -16,3 +18,5 @@ void TCvActionForceMonoblockLimitsUpdate::DoTryAction()
     types.Add(LimitsDownload);
     FEngine->Commands().ForceSiteMemoryDownload(R3300ID(), EveryString, types, false);
 }
+
+} // namespace server

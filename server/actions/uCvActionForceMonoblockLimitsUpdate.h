@@ -1,8 +1,11 @@
 #pragma once
 
 #include "server/actions/uCvActionControllerFlag.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <string>
+
+namespace server {
 
 // "ACTION_FORCE_MONOBLOCK_LIMITS_UPDATE": the controller's limits changed
 // (or a client asked for them), so they are downloaded again: a limits job
@@ -23,3 +26,5 @@ public:
 protected:
     void DoTryAction() override;
 };
+
+} // namespace server

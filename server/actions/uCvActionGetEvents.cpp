@@ -5,6 +5,8 @@
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/settings/uServerServices.h"
 
+namespace server {
+
 namespace {
 
 constexpr int R3300Model = 1;
@@ -33,3 +35,5 @@ void TCvActionGetEvents::DoTryAction()
         break;
     }
 }
+
+} // namespace server

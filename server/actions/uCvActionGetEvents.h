@@ -1,8 +1,11 @@
 #pragma once
 
 #include "server/actions/uCvActionControllerFlag.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <string>
+
+namespace server {
 
 // "ACTION_GET_EVENTS": a controller told the server that its alarms changed,
 // so they are read now. With the alarm manager running, the controller's
@@ -30,3 +33,5 @@ private:
     // Constant after construction.
     const TServerServices &FServices;
 };
+
+} // namespace server

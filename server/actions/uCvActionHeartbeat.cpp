@@ -17,6 +17,8 @@
 #include <cmath>
 #include <filesystem>
 
+namespace server {
+
 namespace {
 
 // The fixed date form of the server's files; the time is left out at
@@ -124,3 +126,5 @@ void TCvActionHeartbeat::DoTryAction()
             ltDebug);
     }
 }
+
+} // namespace server

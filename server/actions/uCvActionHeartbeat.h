@@ -1,8 +1,11 @@
 #pragma once
 
 #include "server/actions/uCvActionControllerFlag.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <string>
+
+namespace server {
 
 // "ACTION_HEARTBEAT": writes the site inventory Sites.dat, which the e-mail
 // dispatcher sends with its heartbeat e-mail: every controller not deleted
@@ -32,3 +35,5 @@ private:
     const TServerServices &FServices;
     const std::string FFilePath;
 };
+
+} // namespace server

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace server {
+
 namespace fs = std::filesystem;
 
 bool MatchesFileMask(std::string_view name, std::string_view mask)
@@ -91,3 +93,5 @@ void TCvActionLogClean::DoTryAction()
         }
     }
 }
+
+} // namespace server

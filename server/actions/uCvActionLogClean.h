@@ -1,11 +1,14 @@
 #pragma once
 
 #include "server/actions/uCvAction.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace server {
 
 // Whether a file name matches a file mask of "*" (any run of characters)
 // and "?" (any one character), letters compared without regard to case, as
@@ -45,3 +48,5 @@ private:
     int FAge = 0;
     std::string FFilter;
 };
+
+} // namespace server

@@ -11,6 +11,8 @@
 
 #include <vector>
 
+namespace server {
+
 namespace {
 
 constexpr int R3300Model = 1;
@@ -69,3 +71,5 @@ void TActionDisableMonitorNotification::DoTryAction()
     TVeltoServerEngine engine(FServices);
     engine.Commands().DisableMonitorNotification(R3300ID());
 }
+
+} // namespace server

@@ -2,9 +2,12 @@
 
 #include "server/actions/uCvAction.h"
 #include "server/actions/uCvActionControllerFlag.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <string>
 #include <utility>
+
+namespace server {
 
 // Small commands to one controller. Each logs what became of it and raises
 // nothing: the next request tries again.
@@ -84,3 +87,5 @@ private:
     // Constant after construction.
     const TServerServices &FServices;
 };
+
+} // namespace server

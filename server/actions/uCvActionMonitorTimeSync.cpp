@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <thread>
 
+namespace server {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -162,3 +164,5 @@ void TCvActionMonitorTimeSync::Wait() const
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
             50ms, end - std::chrono::steady_clock::now()));
 }
+
+} // namespace server

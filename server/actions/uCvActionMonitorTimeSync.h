@@ -2,9 +2,12 @@
 
 #include "KroShare/uKroDateTime.h"
 #include "server/actions/uCvActionControllerFlag.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <chrono>
 #include <string>
+
+namespace server {
 
 struct TServerParameters;
 
@@ -56,3 +59,5 @@ private:
     const TServerServices &FServices;
     const TTimeSyncOptions FOptions;
 };
+
+} // namespace server

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+namespace server {
+
 namespace {
 
 std::optional<int> IntegerOf(std::string_view text)
@@ -117,3 +119,5 @@ TActnStartMemoryDownloads DecodeActnStartMemoryDownloads(std::string_view text)
     params.DeleteMemories = fields[2] == "Y";
     return params;
 }
+
+} // namespace server

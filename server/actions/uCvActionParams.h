@@ -1,9 +1,12 @@
 #pragma once
 
 #include "KroShare/uIntegerList.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <string>
 #include <string_view>
+
+namespace server {
 
 // The data texts of the action queue's actions, as comma text (see
 // ReadCommaText).
@@ -41,3 +44,5 @@ std::string EncodeActnStartMemoryDownloads(int controllerId, int stringNumber, c
                                            bool deleteMemories);
 // Exactly four fields; anything unreadable raises EActionParamDecode.
 TActnStartMemoryDownloads DecodeActnStartMemoryDownloads(std::string_view text);
+
+} // namespace server

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <string>
 
+namespace server {
+
 using namespace std::chrono;
 
 namespace {
@@ -191,3 +193,5 @@ TCvActionFactory &ActionFactory()
         throw Exception("The action factory is not bound");
     return *Factory;
 }
+
+} // namespace server

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uKroThread.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <chrono>
@@ -8,6 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+
+namespace server {
 
 class TCvAction;
 class TCvActionQueue;
@@ -152,3 +155,5 @@ private:
 void BindToActionFactory(const TServerServices &services, TCvActionQueueOptions options);
 // The bound factory; raises when none is bound. Valid until the next bind.
 TCvActionFactory &ActionFactory();
+
+} // namespace server

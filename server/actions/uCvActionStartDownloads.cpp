@@ -5,6 +5,8 @@
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/actions/uCvActionParams.h"
 
+namespace server {
+
 namespace {
 
 constexpr int Every = -2;
@@ -37,3 +39,5 @@ void TActionStartDownloads::DoTryAction()
     else if (FR3300ID != Every)
         FEngine->Commands().ForceSiteMemoryDownload(FR3300ID, FStringNumber, types, FDeleteMemories);
 }
+
+} // namespace server

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "server/actions/uCvAction.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <string>
+
+namespace server {
 
 // "ACTION_START_DOWNLOADS": hands memory-download requests to the job
 // manager through the engine: for one string of a controller, every string
@@ -36,3 +39,5 @@ private:
     std::string FMemoryModes;
     bool FDeleteMemories = false;
 };
+
+} // namespace server

@@ -13,6 +13,8 @@
 #include <exception>
 #include <utility>
 
+namespace server {
+
 namespace {
 
 constexpr auto LogLineInterval = std::chrono::hours(48);
@@ -63,3 +65,5 @@ void TCvActionTransactionCount::DoTryAction()
             ltNormal);
     }
 }
+
+} // namespace server

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "server/actions/uCvAction.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+
+namespace server {
 
 struct TServerParameters;
 
@@ -49,3 +52,5 @@ private:
     // Constant after construction.
     const TCvActionTransactionCountOptions FOptions;
 };
+
+} // namespace server

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace server {
+
 void RegisterControllerActions()
 {
     TCvActionRegistry::Register(TCvActionMonitorTimeSync::GetActionIdentifier(), [](const TServerServices &services) {
@@ -27,3 +29,5 @@ void RegisterControllerActions()
     RegisterAction<TCvActionCheckConnections>();
     RegisterAction<TCvActionCheckR3300Link>();
 }
+
+} // namespace server

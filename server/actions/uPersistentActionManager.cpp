@@ -13,6 +13,8 @@
 #include <mutex>
 #include <utility>
 
+namespace server {
+
 namespace {
 
 constexpr std::chrono::milliseconds PollInterval{50};
@@ -309,3 +311,5 @@ void TPersistentActionManagerOODB::Work(TKroThread &thread)
     TKroItemAccessLock access(true);
     TPersistentActionManager::Work(thread);
 }
+
+} // namespace server

@@ -5,6 +5,7 @@
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroThread.h"
 #include "server/engine/uVeltoServerOODB.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <functional>
 #include <memory>
@@ -12,10 +13,18 @@
 #include <unordered_set>
 #include <vector>
 
+namespace kroshare {
 class TItemIndex;
+} // namespace kroshare
+
+namespace model {
 class TPersistentAction;
-class TPersistentActionManager;
 class TPersistentActions;
+} // namespace model
+
+namespace server {
+
+class TPersistentActionManager;
 
 // What an execute procedure is given and answers: the entry's attempt count
 // and due time as they stand, and whether the entry is to run again
@@ -169,3 +178,5 @@ private:
     // Used by one thread at a time: see the note on the storage operations.
     TVeltoServerOODB FOODB;
 };
+
+} // namespace server

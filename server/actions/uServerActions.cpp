@@ -13,6 +13,8 @@
 
 #include <memory>
 
+namespace server {
+
 namespace {
 
 // The server's own upkeep; each action takes the settings as they are when
@@ -45,3 +47,5 @@ void RegisterServerActions()
     RegisterHousekeepingActions();
     RegisterControllerActions();
 }
+
+} // namespace server

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <utility>
 
+namespace server {
+
 namespace {
 
 // The monitor type of every R3300 element, whatever the record holds.
@@ -190,3 +192,5 @@ void TAlarmDocumentPublisher::CheckDispatchEventCache(TVeltoServerEngine &engine
     if (!elements.empty())
         TCVLocalMessage::SendMessage(PushClientInitMessage, AlarmDocument(elements));
 }
+
+} // namespace server

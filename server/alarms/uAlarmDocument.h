@@ -4,7 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "server/settings/uServerNamespace.h"
+
+namespace model {
 class TCvEvent;
+} // namespace model
+
+namespace server {
+
 class TVeltoServerEngine;
 
 // The document the alarm threads push to the clients' alarm caches as
@@ -71,3 +78,5 @@ private:
     // Guarded by FRequestEventCacheCS.
     bool FRequestEventCache = false;
 };
+
+} // namespace server

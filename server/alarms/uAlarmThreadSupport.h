@@ -2,10 +2,13 @@
 
 #include "KroShare/uItem.h"
 #include "KroShare/uKroClock.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <chrono>
 #include <string>
 #include <vector>
+
+namespace server {
 
 // Small pieces the alarm manager's threads share.
 
@@ -36,3 +39,5 @@ public:
 private:
     std::vector<std::string> &FList;
 };
+
+} // namespace server

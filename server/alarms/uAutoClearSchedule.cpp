@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace server {
+
 namespace {
 
 // The next multiple of the period, counted in whole milliseconds so that a
@@ -38,3 +40,5 @@ TDateTime CalculateNextAutoClearTime(TDateTime now, const std::string &schedule,
         return EndOfTheDay(now + (7 - DayOfTheWeek(now))) + (dayOfWeek + timeOfDay.Value);
     return NextMultiple(now, 15);
 }
+
+} // namespace server

@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+namespace server {
+
 namespace {
 
 // The switch of a manager made without logging: always off.
@@ -124,3 +126,5 @@ std::string TCvAlarmMgr::ForceAutoClear()
 {
     return AlarmMgrNotSupported;
 }
+
+} // namespace server

@@ -5,11 +5,14 @@
 #include "model/measurements/uReadingStatusResult.h"
 #include "server/alarms/uCvAlarmMgrMonitorThread.h"
 #include "server/alarms/uCvAlarmMgrThreads.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace server {
 
 class TServerServices;
 
@@ -90,3 +93,5 @@ private:
     // Touched by the start and stop sequence only.
     std::vector<std::unique_ptr<TCvAlarmMgrThread>> FWorkerThreads;
 };
+
+} // namespace server

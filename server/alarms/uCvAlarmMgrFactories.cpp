@@ -8,6 +8,8 @@
 
 #include <atomic>
 
+namespace server {
+
 namespace {
 
 TCvAlarmMgrR3300Options R3300Options(const TServerParameters &parameters)
@@ -86,3 +88,5 @@ TCvAlarmMgrOptions AlarmMgrOptions(TServerParameters &parameters, TR3302AlarmsQu
     };
     return options;
 }
+
+} // namespace server

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "server/alarms/uCvAlarmMgr.h"
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
 
 class TR3302AlarmsQueue;
 struct TServerParameters;
@@ -13,3 +16,5 @@ struct TServerParameters;
 // after each turn. `parameters` and the queue must outlive the manager (its
 // LOGGING switch is read live).
 TCvAlarmMgrOptions AlarmMgrOptions(TServerParameters &parameters, TR3302AlarmsQueue *alarmsQueue = nullptr);
+
+} // namespace server

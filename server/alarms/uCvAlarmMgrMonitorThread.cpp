@@ -11,6 +11,8 @@
 #include <exception>
 #include <string>
 
+namespace server {
+
 using namespace std::chrono;
 
 namespace {
@@ -243,3 +245,5 @@ void TCvAlarmMgrMonitorThread::CountIds()
                                                                    std::to_string(activeSeverity2) + "," +
                                                                    std::to_string(pendingSeverity1));
 }
+
+} // namespace server

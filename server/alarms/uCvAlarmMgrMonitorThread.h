@@ -5,11 +5,14 @@
 #include "KroShare/uThreadSafeContainers.h"
 #include "model/events/uThreadSafeEvents.h"
 #include "server/alarms/uCvAlarmMgrThreads.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <vector>
+
+namespace server {
 
 class TServerServices;
 class TVeltoServerEngine;
@@ -92,3 +95,5 @@ private:
     // Last: it runs on the fields above.
     TKroThread FThread;
 };
+
+} // namespace server

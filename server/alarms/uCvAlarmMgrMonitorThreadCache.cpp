@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace server {
+
 namespace {
 
 std::unique_ptr<TMonitorAlarmDetail> CopyOf(const TMonitorAlarmDetail &detail)
@@ -143,3 +145,5 @@ const TCvEvent *TCvAlarmMgrMonitorThreadCache::EventOf(const TMonitorAlarmDetail
     const auto found = FEvents.find(detail.GetPrimaryKey());
     return found == FEvents.end() ? nullptr : found->second.get();
 }
+
+} // namespace server

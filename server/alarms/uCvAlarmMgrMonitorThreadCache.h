@@ -2,6 +2,7 @@
 
 #include "model/events/uCvEvent.h"
 #include "model/events/uMonitorAlarmDetail.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
 #include <map>
@@ -9,6 +10,8 @@
 #include <set>
 #include <utility>
 #include <vector>
+
+namespace server {
 
 // The R3300 alarm thread's record of every alarm it holds as active: a copy
 // of each alarm's detail under a key of the record's own (also its
@@ -79,3 +82,5 @@ private:
     std::map<int, std::unique_ptr<TCvEvent>> FEvents;
     std::set<int> FChangedMonitors;
 };
+
+} // namespace server

@@ -18,6 +18,8 @@
 #include <mutex>
 #include <set>
 
+namespace server {
+
 using namespace std::chrono;
 
 namespace {
@@ -220,3 +222,5 @@ void TCvAlarmMgrMonitorThreadLithium::CheckDisconnectedAndDeletedSites()
     if (!lines.empty())
         FOps.SendMessage(lines);
 }
+
+} // namespace server

@@ -3,9 +3,12 @@
 #include "KroShare/uKroThread.h"
 #include "server/alarms/uCvAlarmMgrThreads.h"
 #include "server/alarms/uR3302AlarmOperations.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <chrono>
+
+namespace server {
 
 class TR3302AlarmsQueue;
 class TServerServices;
@@ -70,3 +73,5 @@ private:
     // Last: it runs on the fields above.
     TKroThread FThread;
 };
+
+} // namespace server

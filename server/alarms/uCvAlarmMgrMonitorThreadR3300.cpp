@@ -19,6 +19,8 @@
 #include <exception>
 #include <vector>
 
+namespace server {
+
 using namespace std::chrono;
 
 namespace {
@@ -704,3 +706,5 @@ void TCvAlarmMgrMonitorThreadR3300::RefreshCurrentAlarms()
         FCurrentAlarms[r3300Id] = std::move(current);
     }
 }
+
+} // namespace server

@@ -13,6 +13,7 @@
 #include "server/alarms/uR3300DashboardEvents.h"
 #include "server/alarms/uR3300PendingTimeout.h"
 #include "server/alarms/uRealtimeEventExporter.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <chrono>
@@ -21,6 +22,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+
+namespace server {
 
 class TServerServices;
 class TVeltoServerEngine;
@@ -185,3 +188,5 @@ private:
     // Last: it runs on the fields above.
     TKroThread FThread;
 };
+
+} // namespace server

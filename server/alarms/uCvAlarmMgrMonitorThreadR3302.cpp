@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <exception>
 
+namespace server {
+
 using namespace std::chrono;
 
 namespace {
@@ -399,3 +401,5 @@ void TCvAlarmMgrMonitorThreadR3302::CheckDispatchEventCache()
     }
     FOps.SendCache();
 }
+
+} // namespace server

@@ -5,6 +5,7 @@
 #include "server/alarms/uCvAlarmMgrThreads.h"
 #include "server/alarms/uR3302AlarmOperations.h"
 #include "server/alarms/uRealtimeEventExporter.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +14,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+namespace server {
 
 class TServerServices;
 class TVeltoServerEngine;
@@ -101,3 +104,5 @@ private:
     // Last: it runs on the fields above.
     TKroThread FThread;
 };
+
+} // namespace server

@@ -2,6 +2,8 @@
 
 #include "server/alarms/uAlarmThreadSupport.h"
 
+namespace server {
+
 bool TCvAlarmMgrR3302ThreadCache::CompareDetails(const TR3302EventDetail &a, const TR3302EventDetail &b)
 {
     return a.GetR3302ID() == b.GetR3302ID() && a.GetAlarmDefinitionId() == b.GetAlarmDefinitionId() &&
@@ -79,3 +81,5 @@ void TCvAlarmMgrR3302ThreadCache::CheckCache(int r3302Id, const TR3302EventDetai
     for (const TR3302EventDetail *gone : removed.Records())
         RemoveFromList(*gone, FList);
 }
+
+} // namespace server

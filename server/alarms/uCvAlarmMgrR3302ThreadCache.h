@@ -1,6 +1,9 @@
 #pragma once
 
 #include "model/events/uR3302EventDetail.h"
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
 
 // The last reported alarms of the R3302 controllers one alarm thread
 // serves, as copies of their details in the order they were added. A
@@ -39,3 +42,5 @@ public:
 private:
     TR3302EventDetails FList;
 };
+
+} // namespace server

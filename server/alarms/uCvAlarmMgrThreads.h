@@ -5,9 +5,12 @@
 #include "model/events/uR3302EventDetailCache.h"
 #include "model/measurements/uReadingStatusResult.h"
 #include "server/alarms/uCvAlarmMgrWorkerThreadJobs.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <functional>
 #include <memory>
+
+namespace server {
 
 class TServerServices;
 
@@ -73,3 +76,5 @@ struct TCvAlarmMgrFactories {
     TFactory<TCvAlarmMgrFamilyThread> Lithium;
     TFactory<TCvAlarmMgrThread> Worker;
 };
+
+} // namespace server

@@ -19,6 +19,8 @@
 #include <mutex>
 #include <optional>
 
+namespace server {
+
 namespace {
 
 std::string JobText(const TCvAlarmMgrWorkerThreadJob &job)
@@ -259,3 +261,5 @@ void TCvAlarmMgrWorkerThread::PerformR3302(const TCvAlarmMgrWorkerThreadJob &job
     }
     FR3302Cache->AddAlarms(job.FR3300ID, alarms);
 }
+
+} // namespace server

@@ -2,11 +2,14 @@
 
 #include "KroShare/uKroThread.h"
 #include "server/alarms/uCvAlarmMgrThreads.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
+
+namespace server {
 
 class TServerServices;
 struct TAlarmJobOutlet;
@@ -72,3 +75,5 @@ private:
     // Last: its body uses everything above.
     TKroThread FThread;
 };
+
+} // namespace server

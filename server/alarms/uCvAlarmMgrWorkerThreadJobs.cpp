@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <string>
 
+namespace server {
+
 namespace {
 
 constexpr int AnyValue = -2;
@@ -158,3 +160,5 @@ int TCvAlarmMgrWorkerThreadJobs::Count()
     const TKrLockGuard guard(FLock, "TCvAlarmMgrWorkerThreadJobs.Count");
     return static_cast<int>(FJobsList.size());
 }
+
+} // namespace server

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uKrCriticalSection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +12,8 @@
 #include <deque>
 #include <map>
 #include <vector>
+
+namespace server {
 
 // What a worker does with a job. Value 3 (reading a controller's clock) is
 // reserved: nothing queues it, and a worker drops it.
@@ -125,3 +128,5 @@ private:
     std::mutex FSignalLock;
     std::condition_variable_any FJobAdded;
 };
+
+} // namespace server

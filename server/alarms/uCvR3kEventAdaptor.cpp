@@ -28,6 +28,8 @@
 #include <cmath>
 #include <iterator>
 
+namespace server {
+
 namespace {
 
 // One row of the alarm index table: a range of indexes (most rows hold one),
@@ -521,3 +523,5 @@ std::unique_ptr<TCvEvent> CreateEventFromDetail(const TMonitorAlarmDetail &detai
     ConvertRecordToEvent(ConvertCacheToRecord(detail), detail.GetR3300ID(), *event);
     return event;
 }
+
+} // namespace server

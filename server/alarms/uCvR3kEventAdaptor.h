@@ -3,6 +3,7 @@
 #include "KroShare/uItem.h"
 #include "KroShare/uKroExceptions.h"
 #include "server/controllers/r3300/uR3kAlarmPacket.h"
+#include "server/settings/uServerNamespace.h"
 #include "server/settings/uServerParameters.h"
 
 #include <array>
@@ -10,8 +11,12 @@
 #include <string>
 #include <string_view>
 
+namespace model {
 class TCvEvent;
 class TMonitorAlarmDetail;
+} // namespace model
+
+namespace server {
 
 KRO_DECLARE_EXCEPTION(ECvR3kEventAdaptorException, Exception);
 
@@ -63,3 +68,5 @@ void ConvertRecordToEvent(const TR3kAlarmPacket &packet, int r3300ID, TCvEvent &
 // A new event of the detail's alarm, its state "N  ", ready to be stored;
 // raises for an unknown index.
 std::unique_ptr<TCvEvent> CreateEventFromDetail(const TMonitorAlarmDetail &detail, const TAutoClearMethods &methods);
+
+} // namespace server

@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace server {
+
 namespace {
 
 constexpr int MatchSeconds = 30;
@@ -269,3 +271,5 @@ void TDischargeStringData::TrimData(TDeviceInputDataDetails &samples, TDateTime 
             samples.Delete(index);
     }
 }
+
+} // namespace server

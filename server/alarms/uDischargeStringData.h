@@ -4,12 +4,18 @@
 #include "KroShare/uKroExceptions.h"
 #include "model/rules/uSensorData.h"
 #include "model/rules/uSensorMBData.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <memory>
 
+namespace model {
 class TDeviceInput;
-class TDeviceInputs;
 class TDeviceInputDataHeaders;
+class TDeviceInputs;
+} // namespace model
+
+namespace server {
+
 class TVeltoServerEngine;
 
 // Collecting a discharge from the database failed.
@@ -90,3 +96,5 @@ private:
     TSensorMBDatas FPostTemperatures;
     int FR3300ID = 0;
 };
+
+} // namespace server

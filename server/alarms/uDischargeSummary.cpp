@@ -16,6 +16,8 @@
 #include <limits>
 #include <memory>
 
+namespace server {
+
 namespace {
 
 constexpr int DuplicateSeconds = 60;
@@ -236,3 +238,5 @@ void GetStringDischargeSummaries(TVeltoServerEngine &engine, int r3300Id, int st
         if (!dynamic_cast<const TDischargeSummaryHeader *>(summaries.GetItem(i)))
             summaries.Delete(i);
 }
+
+} // namespace server

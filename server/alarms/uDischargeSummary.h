@@ -6,12 +6,21 @@
 // call them on records that no other thread uses meanwhile.
 
 #include "KroShare/uKroDateTime.h"
+#include "server/settings/uServerNamespace.h"
 
+namespace model {
 class TDeviceInput;
 class TDeviceInputDataHeaders;
-class TDischargeStringData;
 class TDischargeSummaryHeader;
+} // namespace model
+
+namespace kroshare {
 class TItems;
+} // namespace kroshare
+
+namespace server {
+
+class TDischargeStringData;
 class TVeltoServerEngine;
 
 // Resets the results to "not computed": no span, -1000000 for every value,
@@ -67,3 +76,5 @@ TDischargeSummaryHeader &UpgradeDischargeHeader(TVeltoServerEngine &engine, TDev
 void GetStringDischargeSummaries(TVeltoServerEngine &engine, int r3300Id, int stringNumber, TDateTime from,
                                  TDateTime to, TDeviceInputDataHeaders &summaries,
                                  bool announceReplacement = false);
+
+} // namespace server

@@ -9,6 +9,8 @@
 
 #include <sstream>
 
+namespace server {
+
 namespace {
 
 // 1 January 2000 00:00:00.001: the common stand-in for the server's times.
@@ -116,3 +118,5 @@ bool SaveReadingStatusEvent(TVeltoServerEngine &engine, TCvEvent &event)
 {
     return Save(engine, event, "A  ");
 }
+
+} // namespace server

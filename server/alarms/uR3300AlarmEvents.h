@@ -1,13 +1,19 @@
 #pragma once
 
 #include "KroShare/uKroDateTime.h"
+#include "server/settings/uServerNamespace.h"
 #include "server/settings/uServerParameters.h"
 
 #include <array>
 #include <memory>
 #include <string>
 
+namespace model {
 class TCvEvent;
+} // namespace model
+
+namespace server {
+
 class TVeltoServerEngine;
 
 // Per event type 0 to 19, the comma-separated names of the fields that do
@@ -43,3 +49,5 @@ bool SaveMonitorAlarmAsPending(TVeltoServerEngine &engine, TCvEvent &event, int 
 bool SaveAlarmAsHistory(TVeltoServerEngine &engine, TCvEvent &event);
 // A dashboard event still present: one more "A  ".
 bool SaveReadingStatusEvent(TVeltoServerEngine &engine, TCvEvent &event);
+
+} // namespace server

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <string>
 
+namespace server {
+
 namespace {
 
 // The status cache's type of a controller's alarm status, and the system
@@ -151,3 +153,5 @@ void CheckForDashboardSystemAlarms(int r3300Id, const std::vector<int> &alarmInd
     if (current != status)
         statusCache.UpdateStatusItem(r3300Id, 0, ControllerAlarmStatusType, status);
 }
+
+} // namespace server

@@ -3,12 +3,15 @@
 #include "KroShare/uThreadSafeContainers.h"
 #include "model/events/uCvEvent.h"
 #include "model/measurements/uThreadSafeReadingStatusResults.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <functional>
 #include <map>
 #include <set>
 #include <vector>
+
+namespace server {
 
 class TAlarmDocumentPublisher;
 class TStatusCache;
@@ -71,3 +74,5 @@ private:
 // event adaptor does not know counts as no system alarm. Written only when
 // it differs from the entry's text ("Okay" when there is no entry).
 void CheckForDashboardSystemAlarms(int r3300Id, const std::vector<int> &alarmIndexes, TStatusCache &statusCache);
+
+} // namespace server

@@ -14,6 +14,8 @@
 #include "server/controllers/r3300/uCvR3kDetectedMonoblocks.h"
 #include "server/controllers/r3300/uR3300Procedures.h"
 
+namespace server {
+
 TR3300DeviceInputs::TR3300DeviceInputs(const TServerServices &services, TDeviceInputs &deviceInputs,
                                        const TR3300MBStringList &strings, const TCvR3300 &r3300)
     : FServices(services), FDeviceInputs(deviceInputs), FR3300MBStrings(strings), FR3300(r3300)
@@ -92,3 +94,5 @@ void CreateDevicesForR3300(const TServerServices &services, const TCvR3300 &r330
 {
     TR3300DeviceInputs(services, deviceInputs, strings, r3300).CreateAllDeviceInputs();
 }
+
+} // namespace server

@@ -1,11 +1,17 @@
 #pragma once
 
 #include "model/inputs/uDeviceInput.h"
+#include "server/settings/uServerNamespace.h"
 
+namespace model {
 class TCvR3300;
-class TCvR3kDetectedMonoblocks;
 class TR3300MBString;
 class TR3300MBStringList;
+} // namespace model
+
+namespace server {
+
+class TCvR3kDetectedMonoblocks;
 class TServerServices;
 
 // Builds the device inputs of an R3300's configured strings from what the
@@ -46,3 +52,5 @@ private:
 // (see TR3300DeviceInputs).
 void CreateDevicesForR3300(const TServerServices &services, const TCvR3300 &r3300, const TR3300MBStringList &strings,
                            TDeviceInputs &deviceInputs);
+
+} // namespace server

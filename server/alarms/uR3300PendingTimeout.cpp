@@ -12,6 +12,8 @@
 #include <exception>
 #include <string>
 
+namespace server {
+
 namespace {
 
 long long WholeSecondsBetween(TDateTime later, TDateTime earlier)
@@ -67,3 +69,5 @@ void TR3300PendingTimeout::CloseDueEvents(int r3300Id, int eventSource, TVeltoSe
             exportEvent(event);
     }
 }
+
+} // namespace server

@@ -1,12 +1,18 @@
 #pragma once
 
 #include "KroShare/uTimestampValue.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <functional>
 
-class TAlarmDocumentPublisher;
+namespace model {
 class TCvEvent;
+} // namespace model
+
+namespace server {
+
+class TAlarmDocumentPublisher;
 class TVeltoServerEngine;
 
 // Closes the cleared R3300 alarms whose pending time has run out, checking
@@ -40,3 +46,5 @@ private:
     // The last check by controller key.
     TTimestampValues FLastTimeoutPending;
 };
+
+} // namespace server

@@ -5,6 +5,8 @@
 #include "model/events/uCvEvent.h"
 #include "server/engine/uVeltoServerEngine.h"
 
+namespace server {
+
 void ShelveEvents(TVeltoServerEngine &engine)
 {
     constexpr int R3300MonitorType = 1;
@@ -22,3 +24,5 @@ void ShelveEvents(TVeltoServerEngine &engine)
     }
     engine.Events().SaveEventsWithoutProcessing(events);
 }
+
+} // namespace server

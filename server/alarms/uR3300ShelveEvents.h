@@ -1,5 +1,9 @@
 #pragma once
 
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
+
 class TVeltoServerEngine;
 
 // At the R3300 alarm thread's first step: every stored active R3300 alarm
@@ -9,3 +13,5 @@ class TVeltoServerEngine;
 // Raises what the engine's reads raise; a failed save is logged by the
 // engine.
 void ShelveEvents(TVeltoServerEngine &engine);
+
+} // namespace server

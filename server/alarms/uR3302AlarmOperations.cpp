@@ -21,6 +21,8 @@
 #include <exception>
 #include <memory>
 
+namespace server {
+
 namespace {
 
 const std::string ActiveMode = "A  ";
@@ -390,3 +392,5 @@ std::string TR3302AlarmOperations::EventToString(const TCvEvent &event) const
                 " SHID:" + std::to_string(alarm->GetScopeHierarchyId());
     return text;
 }
+
+} // namespace server

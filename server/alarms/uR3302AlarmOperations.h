@@ -4,6 +4,7 @@
 #include "model/events/uR3302AlarmDefinitions.h"
 #include "model/events/uR3302EventDetail.h"
 #include "server/alarms/uCvAlarmMgrR3302ThreadCache.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <chrono>
 #include <functional>
@@ -12,10 +13,18 @@
 #include <string>
 #include <vector>
 
+namespace model {
 class TConnectionInfo;
 class TConnectionInfoes;
 class TCvR3300;
+} // namespace model
+
+namespace kroshare {
 class TIntegerList;
+} // namespace kroshare
+
+namespace server {
+
 class TServerServices;
 class TVeltoServerEngine;
 
@@ -144,3 +153,5 @@ private:
     std::map<int, std::chrono::system_clock::time_point> FLastVersionChecks; // of the foundation's clock
     TVeltoServerEngine *FEngine = nullptr;
 };
+
+} // namespace server

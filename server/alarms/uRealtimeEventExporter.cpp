@@ -21,6 +21,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+namespace server {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -158,3 +160,5 @@ void TRealtimeEventExporter::ExportEvent(const TCvEvent &event, const TCvR3300 &
     line("CurrentEventStateMode", OneLine(event.GetCurrentEventStateMode()));
     file.Append(Utf8ToAnsi(text));
 }
+
+} // namespace server

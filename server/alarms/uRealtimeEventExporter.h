@@ -2,8 +2,14 @@
 
 #include <filesystem>
 
+#include "server/settings/uServerNamespace.h"
+
+namespace model {
 class TCvEvent;
 class TCvR3300;
+} // namespace model
+
+namespace server {
 
 // Writes each event that the alarm threads raise, change, time out or
 // remove into a small INI-style file "Event<key>.dat" in a folder per site
@@ -30,3 +36,5 @@ private:
     // Constant after construction.
     const std::filesystem::path FExportRoot;
 };
+
+} // namespace server

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace server {
+
 TCVRemoteProcHandler::TCVRemoteProcHandler(const TServerServices &services, std::string messageName,
                                            TCVTCPConnectionManager &connectionManager)
     : FServices(services), FMessageName(std::move(messageName)), FConnectionManager(connectionManager)
@@ -91,3 +93,5 @@ std::vector<std::string> TCvHandlerClasses::ClassesListing(std::string_view name
             classes.push_back(entry->Class.ClassName);
     return classes;
 }
+
+} // namespace server

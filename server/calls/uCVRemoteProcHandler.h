@@ -4,6 +4,7 @@
 #include "protocol/uCvParamReader.h"
 #include "protocol/uCvParamWriter.h"
 #include "server/calls/uCvCallPolicy.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <functional>
 #include <memory>
@@ -13,6 +14,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+namespace server {
 
 class TCVTCPConnectionManager;
 class TServerServices;
@@ -183,3 +186,5 @@ private:
     };
     std::vector<std::unique_ptr<TEntry>> FClasses;
 };
+
+} // namespace server

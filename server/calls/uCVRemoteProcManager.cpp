@@ -30,6 +30,8 @@
 #include <cstring>
 #include <map>
 
+namespace server {
+
 namespace {
 
 constexpr std::string_view PlainLogin = "#VERIFY";
@@ -708,3 +710,5 @@ void TCVRemoteProcManager::ServeNotifications(TCVTCPConnectionManager &manager, 
     queue.ProcessMessagesOnConnection();
     transport.Flush();
 }
+
+} // namespace server

@@ -12,6 +12,7 @@
 #include "server/calls/uCvConnectionThreadPool.h"
 #include "server/calls/uCvLevelRights.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -24,9 +25,14 @@
 #include <string>
 #include <string_view>
 
-class TCVTCPConnectionManager;
+namespace protocol {
 class TCvCoalescingTransport;
 class TCvTransport;
+} // namespace protocol
+
+namespace server {
+
+class TCVTCPConnectionManager;
 class TGlobalDataCache;
 class TServerParameters;
 class TServerServices;
@@ -222,3 +228,5 @@ private:
     std::unique_ptr<TCvConnectionThreadPool> FPool;
     std::unique_ptr<TKroThread> FListenerThread;
 };
+
+} // namespace server

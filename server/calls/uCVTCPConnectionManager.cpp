@@ -1,5 +1,7 @@
 #include "server/calls/uCVTCPConnectionManager.h"
 
+namespace server {
+
 TCVTCPConnectionManager::TCVTCPConnectionManager(TCvTransport &connection, std::size_t maxPacket)
     : FConnection(connection), FIndyCompression(connection, maxPacket)
 {
@@ -60,3 +62,5 @@ TCvVeltoServerConnectionManager::TCvVeltoServerConnectionManager(const TServerSe
     : TCVTCPConnectionManager(connection, maxPacket), FEngine(cache, services)
 {
 }
+
+} // namespace server

@@ -6,11 +6,14 @@
 #include "protocol/uIndyCompression.h"
 #include "protocol/uTCPMessageQueue.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+
+namespace server {
 
 class TGlobalDataCache;
 class TServerServices;
@@ -124,3 +127,5 @@ public:
 private:
     TVeltoServerEngine FEngine;
 };
+
+} // namespace server

@@ -13,6 +13,8 @@
 
 #include <jpeglib.h>
 
+namespace server {
+
 namespace {
 
 constexpr std::size_t FileHeaderSize = 14;
@@ -382,3 +384,5 @@ TRgbImage DecodeJpeg(std::string_view file)
         JpegFailed(decoder.Errors());
     return image;
 }
+
+} // namespace server

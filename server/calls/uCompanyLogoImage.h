@@ -1,11 +1,14 @@
 #pragma once
 
 #include "KroShare/uKroExceptions.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace server {
 
 // The picture conversions of company logos: a BMP file as the call protocol
 // carries it to and from pixels, and pixels to and from the JPEG files the
@@ -44,3 +47,5 @@ std::string EncodeJpeg(const TRgbImage &image, int quality = DefaultJpegQuality)
 // Decodes a JPEG file into RGB pixels; raises EImageError for a file the
 // decoder refuses or a size CheckImageSize refuses.
 TRgbImage DecodeJpeg(std::string_view jpegFile);
+
+} // namespace server

@@ -11,6 +11,8 @@
 #include <memory>
 #include <type_traits>
 
+namespace server {
+
 namespace {
 
 const TCvCallRule OpenRule;
@@ -188,3 +190,5 @@ std::optional<std::string> TCvCallPolicy::Check(std::string_view callName, const
         return std::nullopt;
     return Refusal(callName);
 }
+
+} // namespace server

@@ -2,6 +2,7 @@
 
 #include "model/users/uVeltoAction.h"
 #include "server/calls/uCVTCPConnectionManager.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <map>
 #include <optional>
@@ -10,8 +11,13 @@
 #include <utility>
 #include <vector>
 
-class TCvLevelRights;
+namespace protocol {
 class TCvParamRIndyCompression;
+} // namespace protocol
+
+namespace server {
+
+class TCvLevelRights;
 class TVeltoServerEngine;
 
 // What a call asks of the user of the connection that makes it.
@@ -113,3 +119,5 @@ private:
     std::map<std::string, TCvCallRule, std::less<>> FRules;
     TCvLevelRights *FLevelRights = nullptr;
 };
+
+} // namespace server

@@ -2,6 +2,8 @@
 
 #include "KroShare/uKroLog.h"
 
+namespace server {
+
 TCvConnectionThreadPool::TCvConnectionThreadPool(std::string name) : FName(std::move(name))
 {
     std::lock_guard guard(FLock);
@@ -74,3 +76,5 @@ void TCvConnectionThreadPool::Work(TKroThread &)
         ++FIdle;
     }
 }
+
+} // namespace server

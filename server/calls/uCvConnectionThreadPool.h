@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uKroThread.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -9,6 +10,8 @@
 #include <list>
 #include <mutex>
 #include <string>
+
+namespace server {
 
 // The threads that serve the call server's connections: Ready of them wait
 // from the start, and a job that finds none idle gets a new one, which stays
@@ -50,3 +53,5 @@ private:
     // Guarded by FLock for adding; joined by Stop once FStopping is set.
     std::list<TKroThread> FThreads;
 };
+
+} // namespace server

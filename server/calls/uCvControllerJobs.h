@@ -3,8 +3,11 @@
 #include "KroShare/uKroExceptions.h"
 #include "server/actions/uCvActionParams.h"
 #include "server/actions/uCvActionQueue.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <string>
+
+namespace server {
 
 // Queues a controller's job once on the common queue, with the data of the
 // controller id and the urgent flag ("-1" urgent, "0" not, so an urgent and
@@ -19,3 +22,5 @@ inline void QueueControllerJob(const std::string &identifier, int r3300Id, bool 
     if (result != TQueueResult::Added && result != TQueueResult::Duplicate)
         throw Exception("The " + what + " of system " + std::to_string(r3300Id) + " could not be queued.");
 }
+
+} // namespace server

@@ -2,8 +2,11 @@
 
 #include "KroShare/uItem.h"
 #include "KroShare/uKroExceptions.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <memory>
+
+namespace server {
 
 // The record a call's request carries, as the class the call names. A
 // record of another class, or none, fails the call: a handler never works
@@ -27,3 +30,5 @@ std::unique_ptr<T> EmptyRecord()
     record->EndUpdate();
     return record;
 }
+
+} // namespace server

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <array>
 
+namespace server {
+
 namespace {
 
 constexpr std::array<std::string_view, 8> Names{
@@ -226,3 +228,5 @@ bool TCvLevelRights::WaitIdle(std::chrono::milliseconds limit)
     std::unique_lock guard(FLock);
     return FStateChanged.wait_for(guard, limit, [this] { return !FRequested && !FRunning; });
 }
+
+} // namespace server

@@ -4,6 +4,7 @@
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroThread.h"
 #include "model/users/uVeltoAction.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace server {
 
 class TVeltoServerEngine;
 struct TCvConnectionUser;
@@ -133,3 +136,5 @@ private:
     TKroThread FThread;
     TCVLocalMessage FListener{"TCvLevelRights"};
 };
+
+} // namespace server

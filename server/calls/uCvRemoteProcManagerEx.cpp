@@ -1,5 +1,7 @@
 #include "server/calls/uCvRemoteProcManagerEx.h"
 
+namespace server {
+
 TCvRemoteProcManagerEx::TCvRemoteProcManagerEx(const TServerServices &services, TCallServerOptions options,
                                                TGlobalDataCache &cache)
     : TCVRemoteProcManager(services, std::move(options), cache),
@@ -13,3 +15,5 @@ TCvRemoteProcManagerEx::~TCvRemoteProcManagerEx()
 {
     StopMessages();
 }
+
+} // namespace server

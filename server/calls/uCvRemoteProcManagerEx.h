@@ -2,9 +2,12 @@
 
 #include "KroShare/uCVLocalMessage.h"
 #include "server/calls/uCVRemoteProcManager.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <memory>
 #include <string>
+
+namespace server {
 
 // A call server with a listener on the local message bus; what the listener
 // hears goes to MessageCallback, on the publishing thread.
@@ -27,3 +30,5 @@ protected:
 private:
     std::unique_ptr<TCVLocalMessage> FClientMessageHandler;
 };
+
+} // namespace server

@@ -11,6 +11,8 @@
 #include "server/calls/uRPCUserHandler.h"
 #include "server/calls/uRPCVirtualSiteHandler.h"
 
+namespace server {
+
 std::vector<TCvHandlerClass> ServerHandlerClasses()
 {
     std::vector<TCvHandlerClass> classes;
@@ -26,3 +28,5 @@ std::vector<TCvHandlerClass> ServerHandlerClasses()
     classes.push_back(HandlerClass<TRPCSecurityHandler>("TRPCSecurityHandler"));
     return classes;
 }
+
+} // namespace server

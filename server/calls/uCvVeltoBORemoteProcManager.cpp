@@ -6,6 +6,8 @@
 
 #include <array>
 
+namespace server {
+
 namespace {
 
 constexpr std::array<std::string_view, 45> Names{
@@ -105,3 +107,5 @@ void TCvVeltoBORemoteProcManager::MessageCallback(TCVLocalMessage &, const std::
             RebuildCredentials();
     TransmitRemoteEvent(name, data);
 }
+
+} // namespace server

@@ -2,10 +2,13 @@
 
 #include "server/calls/uCvRemoteProcManagerEx.h"
 #include "server/engine/uGlobalDataCache.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <span>
 #include <string>
 #include <string_view>
+
+namespace server {
 
 // The server's call server: connections with an engine each, the server's
 // handler classes, and the forwarding of the bus messages that clients
@@ -33,3 +36,5 @@ private:
     // ERemoteProcManager unless they answer each call of the call table once.
     void InitProcHandlers();
 };
+
+} // namespace server

@@ -6,6 +6,8 @@
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/engine/uVeltoServerEngine.h"
 
+namespace server {
+
 namespace {
 
 // The controllers' models, any of them.
@@ -196,3 +198,5 @@ void TRPCEventHandler::NotifyEvent(bool sms)
     writer->AddBoolean(true);
     writer->Commit();
 }
+
+} // namespace server

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "server/calls/uCVRemoteProcHandler.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <span>
+
+namespace server {
 
 // Answers the client's calls on events and event types: key lists by state,
 // date and filters, the events themselves, the first event of a state, the
@@ -32,3 +35,5 @@ private:
     // numbers (SMS), as a user's request.
     void NotifyEvent(bool sms);
 };
+
+} // namespace server

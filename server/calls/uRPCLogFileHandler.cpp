@@ -11,6 +11,8 @@
 #include <atomic>
 #include <thread>
 
+namespace server {
+
 namespace {
 
 // The server's switch a name stands for; nullptr for the names that switch
@@ -96,3 +98,5 @@ void TRPCLogFileHandler::SetLoggingFlag()
     writer->AddBoolean(known);
     writer->Commit();
 }
+
+} // namespace server

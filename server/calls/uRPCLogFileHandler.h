@@ -1,9 +1,12 @@
 #pragma once
 
 #include "server/calls/uCVRemoteProcHandler.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <chrono>
 #include <span>
+
+namespace server {
 
 // Answers the client's switches of the running server's diagnostic logging
 // and related run-time switches (the settings file is not written: the next
@@ -25,3 +28,5 @@ private:
     void ViewServerLogFile();
     void SetLoggingFlag();
 };
+
+} // namespace server

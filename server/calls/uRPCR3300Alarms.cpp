@@ -15,6 +15,8 @@
 #include <array>
 #include <string>
 
+namespace server {
+
 namespace {
 
 void ReplyBoolean(TRPCR3300Handler &h, bool value)
@@ -201,3 +203,5 @@ std::span<const TR3300OperationEntry> R3300AlarmOperations()
 {
     return Operations;
 }
+
+} // namespace server

@@ -16,6 +16,8 @@
 #include <array>
 #include <string>
 
+namespace server {
+
 namespace {
 
 // The records a large reply carries for RPC_TEST.
@@ -414,3 +416,5 @@ std::span<const TR3300OperationEntry> R3300ControllerOperations()
 {
     return Operations;
 }
+
+} // namespace server

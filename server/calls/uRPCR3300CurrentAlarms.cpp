@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <string>
 
+namespace server {
+
 namespace {
 
 constexpr int R3300Model = 1;
@@ -166,3 +168,5 @@ std::span<const TR3300OperationEntry> R3300CurrentAlarmOperations()
 {
     return Operations;
 }
+
+} // namespace server

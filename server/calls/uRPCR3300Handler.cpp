@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace server {
+
 std::span<const TCvCall<TRPCR3300Handler>> TRPCR3300Handler::Calls()
 {
     static const std::vector<TCvCall<TRPCR3300Handler>> calls = [] {
@@ -22,3 +24,5 @@ std::span<const TCvCall<TRPCR3300Handler>> TRPCR3300Handler::Calls()
     }();
     return calls;
 }
+
+} // namespace server

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "server/calls/uCVRemoteProcHandler.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <span>
+
+namespace server {
 
 // Answers the calls on monitored controllers of both models: controller and
 // connection records, adding sites and discovery, battery types, strings and
@@ -27,3 +30,5 @@ public:
     using TCVRemoteProcHandler::NewWriter;
     using TCvVeltoServerRPCHandler::GetEngine;
 };
+
+} // namespace server

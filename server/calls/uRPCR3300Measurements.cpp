@@ -11,6 +11,8 @@
 #include <array>
 #include <string>
 
+namespace server {
+
 namespace {
 
 void ReplyBoolean(TRPCR3300Handler &h, bool value)
@@ -225,3 +227,5 @@ std::span<const TR3300OperationEntry> R3300MeasurementOperations()
 {
     return Operations;
 }
+
+} // namespace server

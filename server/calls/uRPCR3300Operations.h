@@ -1,8 +1,11 @@
 #pragma once
 
 #include "server/calls/uRPCR3300Handler.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <span>
+
+namespace server {
 
 // One call of the controller handler, the operation that answers it and who
 // may make it: the operation reads the request from the handler, does the
@@ -29,3 +32,5 @@ std::span<const TR3300OperationEntry> R3300CurrentAlarmOperations();
 std::span<const TR3300OperationEntry> R3300MeasurementOperations();
 // Alarm commands, events and site logs (uRPCR3300Alarms).
 std::span<const TR3300OperationEntry> R3300AlarmOperations();
+
+} // namespace server

@@ -20,6 +20,8 @@
 #include <chrono>
 #include <string>
 
+namespace server {
+
 namespace {
 
 // ---- real-time values read from the controller ----
@@ -297,3 +299,5 @@ std::span<const TR3300OperationEntry> R3300RealTimeOperations()
 {
     return Operations;
 }
+
+} // namespace server

@@ -20,6 +20,8 @@
 #include <array>
 #include <string>
 
+namespace server {
+
 namespace {
 
 // Several calls carry one boolean that means nothing; it is taken off the
@@ -268,3 +270,5 @@ std::span<const TR3300OperationEntry> R3300SiteOperations()
 {
     return Operations;
 }
+
+} // namespace server

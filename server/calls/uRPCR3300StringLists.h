@@ -3,9 +3,12 @@
 #include "KroShare/uIntegerList.h"
 #include "server/calls/uRPCR3300Handler.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <type_traits>
 #include <utility>
+
+namespace server {
 
 // The shape of the calls that send a controller id and its string numbers
 // and get one record list back from one read of an engine's store (Store,
@@ -28,3 +31,5 @@ void StringsToList(TRPCR3300Handler &h)
     writer->AddItems(list);
     writer->Commit();
 }
+
+} // namespace server

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace server {
+
 namespace {
 
 void ReplyBoolean(TRPCR3300Handler &h, bool value)
@@ -355,3 +357,5 @@ std::span<const TR3300OperationEntry> R3300StringOperations()
 {
     return Operations;
 }
+
+} // namespace server

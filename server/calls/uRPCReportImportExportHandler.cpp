@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace server {
+
 namespace {
 
 using THandler = TRPCReportImportExportHandler;
@@ -384,3 +386,5 @@ std::span<const TCvCall<TRPCReportImportExportHandler>> TRPCReportImportExportHa
     };
     return calls;
 }
+
+} // namespace server

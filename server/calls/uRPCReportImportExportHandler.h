@@ -1,8 +1,11 @@
 #pragma once
 
 #include "server/calls/uCVRemoteProcHandler.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <span>
+
+namespace server {
 
 // Answers the calls about report requests and report files, export
 // requests, export jobs and the export control rows, files sent in pieces,
@@ -25,3 +28,5 @@ public:
     using TCVRemoteProcHandler::NewWriter;
     using TCvVeltoServerRPCHandler::GetEngine;
 };
+
+} // namespace server

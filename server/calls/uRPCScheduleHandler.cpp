@@ -9,6 +9,8 @@
 #include "server/jobs/uCvJobManager.h"
 #include "server/settings/uServerServices.h"
 
+namespace server {
+
 std::span<const TCvCall<TRPCScheduleHandler>> TRPCScheduleHandler::Calls()
 {
     using H = TRPCScheduleHandler;
@@ -159,3 +161,5 @@ void TRPCScheduleHandler::GetSummaryTimestamps()
     writer->AddItems(none);
     writer->Commit();
 }
+
+} // namespace server

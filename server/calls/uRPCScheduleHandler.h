@@ -2,8 +2,11 @@
 
 #include "KroShare/uKroExceptions.h"
 #include "server/calls/uCVRemoteProcHandler.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <span>
+
+namespace server {
 
 // A record class name that no registered class has.
 KRO_DECLARE_EXCEPTION(EClassNotFound, Exception);
@@ -35,3 +38,5 @@ private:
     void StopStatusReading();
     void GetSummaryTimestamps();
 };
+
+} // namespace server

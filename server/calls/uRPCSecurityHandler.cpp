@@ -6,6 +6,8 @@
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/engine/uVeltoServerEngine.h"
 
+namespace server {
+
 std::span<const TCvCall<TRPCSecurityHandler>> TRPCSecurityHandler::Calls()
 {
     using H = TRPCSecurityHandler;
@@ -108,3 +110,5 @@ void TRPCSecurityHandler::SetVeltoActionSetting()
     const auto setting = RecordAs<TVeltoActionSetting>(NewReader()->GetItem());
     GetEngine().Users().SetVeltoActionSetting(*setting);
 }
+
+} // namespace server

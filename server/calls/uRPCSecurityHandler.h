@@ -1,8 +1,11 @@
 #pragma once
 
 #include "server/calls/uCVRemoteProcHandler.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <span>
+
+namespace server {
 
 // Answers the client's calls on access levels and the rights of each level
 // on the client's actions. The client applies the rights itself; the server
@@ -29,3 +32,5 @@ private:
     void GetVeltoActionSettingsFiltered();
     void SetVeltoActionSetting();
 };
+
+} // namespace server

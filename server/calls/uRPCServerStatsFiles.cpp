@@ -27,6 +27,8 @@
 #include <system_error>
 #include <vector>
 
+namespace server {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -432,3 +434,5 @@ void TRPCServerStatsHandler::TakeMemorySnapshot()
     writer->AddParam(path);
     writer->Commit();
 }
+
+} // namespace server

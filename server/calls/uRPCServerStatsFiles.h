@@ -3,6 +3,10 @@
 #include <string>
 #include <string_view>
 
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
+
 class TServerServices;
 
 // The files the server-statistics calls read and write, and the rules that
@@ -30,3 +34,5 @@ bool IsPlainIdentifier(std::string_view name);
 bool IsListedLogFile(const TServerServices &services, const std::string &path);
 
 } // namespace ServerStatsFiles
+
+} // namespace server

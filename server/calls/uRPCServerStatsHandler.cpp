@@ -23,6 +23,8 @@
 #include <chrono>
 #include <random>
 
+namespace server {
+
 namespace {
 
 // Set by a client's restart button and only ever reported back.
@@ -266,3 +268,5 @@ void TRPCServerStatsHandler::TestLocalMessage()
     ReplyText(*NewWriter(true), text);
     TCVLocalMessage::SendMessage("MLEVENT_TESTLOCALMESSAGE", text);
 }
+
+} // namespace server

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "server/calls/uCVRemoteProcHandler.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <span>
+
+namespace server {
 
 // Answers the calls about the server itself: its settings files and the
 // e-mail settings, its version, the miscellaneous settings records, the
@@ -49,3 +52,5 @@ private:
     void GetMemoryUsage();
     void TakeMemorySnapshot();
 };
+
+} // namespace server

@@ -5,6 +5,8 @@
 #include "server/state/uCommStatMgr.h"
 #include "server/actions/uCvActionQueue.h"
 
+namespace server {
+
 std::span<const TCvCall<TRPCSiteCommStatsHandler>> TRPCSiteCommStatsHandler::Calls()
 {
     using H = TRPCSiteCommStatsHandler;
@@ -102,3 +104,5 @@ void TRPCSiteCommStatsHandler::ReplyTrue()
     writer->AddBoolean(true);
     writer->Commit();
 }
+
+} // namespace server

@@ -2,8 +2,11 @@
 
 #include "KroShare/uKroDateTime.h"
 #include "server/calls/uCVRemoteProcHandler.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <span>
+
+namespace server {
 
 // Answers the client's calls on the controllers' communication statistics
 // kept by the services' statistics manager: all of them, one counter or
@@ -35,3 +38,5 @@ private:
     void ReplyDateTime(TDateTime value);
     void ReplyTrue();
 };
+
+} // namespace server

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace server {
+
 std::span<const TCvCall<TRPCUserHandler>> TRPCUserHandler::Calls()
 {
     using H = TRPCUserHandler;
@@ -178,3 +180,5 @@ void TRPCUserHandler::GetEmailNotificationsEnabled()
     writer->AddBoolean(enabled);
     writer->Commit();
 }
+
+} // namespace server

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "server/calls/uCVRemoteProcHandler.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <span>
+
+namespace server {
 
 // Answers the client's calls on users and their passwords, event notes,
 // files of the export folder fetched in parts, and whether e-mail
@@ -30,3 +33,5 @@ private:
     void GetFilePart();
     void GetEmailNotificationsEnabled();
 };
+
+} // namespace server

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+namespace server {
+
 namespace {
 
 using namespace VirtualSiteReplies;
@@ -211,3 +213,5 @@ std::span<const TVirtualSiteOperationEntry> VirtualSiteConfigOperations()
 {
     return Operations;
 }
+
+} // namespace server

@@ -13,6 +13,8 @@
 #include <array>
 #include <string>
 
+namespace server {
+
 namespace {
 
 using namespace VirtualSiteReplies;
@@ -299,3 +301,5 @@ std::span<const TVirtualSiteOperationEntry> VirtualSiteDataOperations()
 {
     return Operations;
 }
+
+} // namespace server

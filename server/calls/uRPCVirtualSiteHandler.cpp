@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace server {
+
 std::span<const TCvCall<TRPCVirtualSiteHandler>> TRPCVirtualSiteHandler::Calls()
 {
     static const std::vector<TCvCall<TRPCVirtualSiteHandler>> calls = [] {
@@ -15,3 +17,5 @@ std::span<const TCvCall<TRPCVirtualSiteHandler>> TRPCVirtualSiteHandler::Calls()
     }();
     return calls;
 }
+
+} // namespace server

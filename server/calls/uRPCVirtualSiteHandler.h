@@ -1,8 +1,11 @@
 #pragma once
 
 #include "server/calls/uCVRemoteProcHandler.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <span>
+
+namespace server {
 
 // Answers the calls on a controller's virtual site model: its device inputs,
 // the join records that tie strings, string groups, monoblock locations,
@@ -26,3 +29,5 @@ public:
     using TCVRemoteProcHandler::NewWriter;
     using TCvVeltoServerRPCHandler::GetEngine;
 };
+
+} // namespace server

@@ -11,6 +11,8 @@
 
 #include <array>
 
+namespace server {
+
 namespace {
 
 using namespace VirtualSiteReplies;
@@ -90,3 +92,5 @@ std::span<const TVirtualSiteOperationEntry> VirtualSiteJoinOperations()
 {
     return Operations;
 }
+
+} // namespace server

@@ -3,8 +3,11 @@
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uItems.h"
 #include "server/calls/uRPCVirtualSiteHandler.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <span>
+
+namespace server {
 
 // One call of the virtual-site handler, the operation that answers it and
 // who may make it: the operation reads the request from the handler, does
@@ -51,3 +54,5 @@ inline void Items(TRPCVirtualSiteHandler &h, const TItems &items)
 }
 
 } // namespace VirtualSiteReplies
+
+} // namespace server

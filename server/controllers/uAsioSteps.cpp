@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace server {
+
 boost::system::error_code ResolveWithin(boost::asio::io_context &io, const std::string &host, int port,
                                         std::chrono::milliseconds timeout,
                                         boost::asio::ip::tcp::resolver::results_type &endpoints)
@@ -24,3 +26,5 @@ boost::system::error_code ResolveWithin(boost::asio::io_context &io, const std::
     }
     return error;
 }
+
+} // namespace server

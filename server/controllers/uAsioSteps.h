@@ -7,6 +7,10 @@
 #include <chrono>
 #include <string>
 
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
+
 // Blocking steps over an io_context that a thread of the controller links
 // drives alone: each runs the context until its one operation has ended.
 
@@ -26,3 +30,5 @@ boost::system::error_code RunToEnd(boost::asio::io_context &io, TStart start)
 boost::system::error_code ResolveWithin(boost::asio::io_context &io, const std::string &host, int port,
                                         std::chrono::milliseconds timeout,
                                         boost::asio::ip::tcp::resolver::results_type &endpoints);
+
+} // namespace server

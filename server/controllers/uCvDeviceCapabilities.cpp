@@ -1,5 +1,7 @@
 #include "server/controllers/uCvDeviceCapabilities.h"
 
+namespace server {
+
 const TDeviceCapability &TDeviceCapabilities::Add(std::unique_ptr<TDeviceCapability> capability)
 {
     FItems.push_back(std::move(capability));
@@ -13,3 +15,5 @@ const TDeviceCapability *TDeviceCapabilities::GetByID(int slaveAddress) const
             return capability.get();
     return nullptr;
 }
+
+} // namespace server

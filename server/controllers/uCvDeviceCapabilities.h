@@ -1,9 +1,12 @@
 #pragma once
 
 #include "server/controllers/uCvDeviceCapability.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <memory>
 #include <vector>
+
+namespace server {
 
 // The capabilities learnt for the slave addresses of one connection. The
 // list owns them and never drops one while it lives, so a capability it
@@ -20,3 +23,5 @@ public:
 private:
     std::vector<std::unique_ptr<TDeviceCapability>> FItems;
 };
+
+} // namespace server

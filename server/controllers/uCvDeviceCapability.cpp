@@ -5,6 +5,8 @@
 
 #include <limits>
 
+namespace server {
+
 namespace {
 
 std::uint16_t VersionNumber(std::string_view part)
@@ -67,3 +69,5 @@ void TDeviceCapability::DetermineCapabilities()
     FHasExtendedMBCfgStructure = software.EqualorAfter(5, 4, 0);
     FHasMinMaxOhmicStringMeas = software.EqualorAfter(5, 4, 0);
 }
+
+} // namespace server

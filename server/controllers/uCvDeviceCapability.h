@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
+
 // A controller's hardware or firmware version: major, minor, build.
 class TVersion {
 public:
@@ -115,3 +119,5 @@ private:
     bool FHasExtendedMBCfgStructure = false;
     bool FHasMinMaxOhmicStringMeas = false;
 };
+
+} // namespace server

@@ -11,6 +11,8 @@
 
 #include <set>
 
+namespace server {
+
 namespace {
 
 constexpr const char *R3300UpdatedMessage = "IMLEVENT_R3300UPDATED";
@@ -356,3 +358,5 @@ int TCvR3300Mgr::LoadCount()
     TKrLockGuard guard(FCS, "LoadCount");
     return FLoadCount;
 }
+
+} // namespace server

@@ -2,19 +2,27 @@
 
 #include "KroShare/uCVLocalMessage.h"
 #include "KroShare/uIntegerList.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
 
+namespace model {
 class TConnectionInfo;
 class TConnectionInfoes;
 class TCvR3300;
 class TCvR3300s;
+} // namespace model
+
+namespace kroshare {
 class TItemIndex;
 class TItems;
 class TKrCriticalSection;
+} // namespace kroshare
+
+namespace server {
 
 // The server's in-memory registry of every monitored controller (both
 // models) and every connection settings record, so that threads ask it
@@ -144,3 +152,5 @@ private:
     TCvR3300Mgr &FRegistry;
     TCvR3300s &FList;
 };
+
+} // namespace server

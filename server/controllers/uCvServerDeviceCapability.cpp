@@ -2,6 +2,8 @@
 
 #include "server/controllers/r3300/uCvR3kVersionInfo.h"
 
+namespace server {
+
 namespace {
 
 std::pair<TVersion, TVersion> ReadVersions(TCvModBConnection &connection, std::uint8_t slaveAddress)
@@ -24,3 +26,5 @@ TServerDeviceCapability::TServerDeviceCapability(const std::pair<TVersion, TVers
 {
     SetID(slaveAddress);
 }
+
+} // namespace server

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "server/controllers/uCvDeviceCapability.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
 #include <utility>
+
+namespace server {
 
 class TCvModBConnection;
 
@@ -19,3 +22,5 @@ private:
     // Hardware and software version.
     TServerDeviceCapability(const std::pair<TVersion, TVersion> &versions, std::uint8_t slaveAddress);
 };
+
+} // namespace server

@@ -13,6 +13,8 @@
 
 #include <exception>
 
+namespace server {
+
 // Makes the site-name read in progress known while it lasts, so that stopping can abort it.
 class TMonitorSearchThread::TClientRegistration {
 public:
@@ -207,3 +209,5 @@ bool TMonitorSearchThread::Connect(platform::TBlockingSocket &client, const std:
     // Connecting forgets an abort that came before it.
     return !Stopped();
 }
+
+} // namespace server

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/uNetworkAdapters.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <chrono>
@@ -13,10 +14,13 @@
 #include <thread>
 #include <vector>
 
-class TThreadSafeMonitorSearchResults;
 namespace platform {
 class TBlockingSocket;
-}
+} // namespace platform
+
+namespace server {
+
+class TThreadSafeMonitorSearchResults;
 
 // What a background search broadcasts, from where and to where, and how it
 // names itself; fixed for the search's life.
@@ -115,3 +119,5 @@ private:
     std::thread FReader;
     std::thread FThread;
 };
+
+} // namespace server

@@ -3,6 +3,8 @@
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroDateTime.h"
 
+namespace server {
+
 TMonitorSearchResults &TThreadSafeMonitorSearchResults::LockList()
 {
     FCS.lock();
@@ -91,3 +93,5 @@ void TThreadSafeMonitorSearchResults::ListMonitors(TMonitorSearchResults &list)
     const std::lock_guard lock(FCS);
     list.Assign(FList);
 }
+
+} // namespace server

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "model/sites/uMonitorSearchResult.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <mutex>
 #include <string>
 #include <vector>
+
+namespace server {
 
 // The controllers the network searches have found, one result per host.
 // Thread-safe: every operation holds the lock for its whole length; a caller
@@ -38,3 +41,5 @@ private:
     std::mutex FCS;
     TMonitorSearchResults FList;  // guarded by FCS
 };
+
+} // namespace server

@@ -5,6 +5,8 @@
 #include "KroShare/uKroLog.h"
 #include "server/settings/uServerServices.h"
 
+namespace server {
+
 std::string TAltOODBConnectionMgr::ExtractServer(std::string_view path)
 {
     const std::size_t colon = path.find(':');
@@ -113,3 +115,5 @@ TFbStatement &TAltOODB::Prepared(TStatementCache &cache, int capacity, TFbTransa
         statement = std::make_unique<TFbStatement>(transaction, sqlFor(capacity));
     return *statement;
 }
+
+} // namespace server

@@ -3,6 +3,7 @@
 #include "KroShare/uFbClient.h"
 #include "KroShare/uFbReconnect.h"
 #include "KroShare/uKroDateTime.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
 #include <map>
@@ -11,13 +12,22 @@
 #include <string_view>
 #include <vector>
 
+namespace kroshare {
 class TFbStatement;
 class TFbTransaction;
 class TIntegerList;
+class TItemClassInfo;
 class TItems;
+} // namespace kroshare
+
+namespace model {
 class TDeviceInputDataDetails;
 class TDeviceInputDataHeaders;
 class TDeviceInputSummarys;
+class TDeviceInputs;
+} // namespace model
+
+namespace server {
 
 // Where the direct-SQL path finds the database: set once at program start,
 // read by every engine afterwards. Thread-safe for reading once Init has
@@ -45,8 +55,6 @@ private:
     bool FReady = false;
 };
 
-class TDeviceInputs;
-class TItemClassInfo;
 class TServerServices;
 
 // The engine's second road to the measurement tables: hand-written SQL on a
@@ -168,3 +176,5 @@ private:
     TFbReconnectBackoff FReconnect;
     std::uint64_t FOutageStamp = 0;
 };
+
+} // namespace server

@@ -48,6 +48,8 @@
 #include <string>
 #include <utility>
 
+namespace server {
+
 namespace {
 
 // The kinds whose own columns the statement reads, in column order after
@@ -208,3 +210,5 @@ void TAltOODB::GetAllDeviceInputsForR3300(int monitorId, TDeviceInputs &inputs)
     query.SetParam("MONITORID", monitorId);
     ReadDeviceInputs(query, transaction, inputs);
 }
+
+} // namespace server

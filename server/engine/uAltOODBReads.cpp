@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <set>
 
+namespace server {
+
 namespace {
 
 // Runs head + "<keyCondition> IN (:F1, …) " + tail once per chunk of the
@@ -200,3 +202,5 @@ void TAltOODB::GetDeviceInputDataHeaders(int monitorId, int stringNumber, TDateT
     query.Close();
     transaction.Commit();
 }
+
+} // namespace server

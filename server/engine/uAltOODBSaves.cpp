@@ -19,6 +19,8 @@
 #include <limits>
 #include <span>
 
+namespace server {
+
 namespace {
 
 constexpr const char *SampleGenerator = "GEN_C_9";
@@ -232,3 +234,5 @@ void TAltOODB::SaveDeviceInputSummaries(const TDeviceInputSummarys &summaries)
                << summary.GetID3() << summary.GetInstantaneous();
     });
 }
+
+} // namespace server

@@ -5,6 +5,8 @@
 #include <set>
 #include <vector>
 
+namespace server {
+
 namespace {
 
 // The distinct string numbers above 0, ascending.
@@ -60,3 +62,5 @@ bool TCompareDeviceInputs::CompareLayout(const TDeviceInputs &a, const TDeviceIn
             return false;
     return true;
 }
+
+} // namespace server

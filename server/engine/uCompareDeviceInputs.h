@@ -1,7 +1,13 @@
 #pragma once
 
+#include "server/settings/uServerNamespace.h"
+
+namespace model {
 class TDeviceInput;
 class TDeviceInputs;
+} // namespace model
+
+namespace server {
 
 // Matches device inputs by what they measure rather than by key. No state:
 // any thread may compare lists it owns.
@@ -21,3 +27,5 @@ public:
     // string, the same monoblock numbers (0 included).
     static bool CompareLayout(const TDeviceInputs &a, const TDeviceInputs &b);
 };
+
+} // namespace server

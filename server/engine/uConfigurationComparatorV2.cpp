@@ -1,5 +1,7 @@
 #include "server/engine/uConfigurationComparatorV2.h"
 
+namespace server {
+
 namespace {
 
 // The position of the last input of the list of exactly the input's class at
@@ -92,3 +94,5 @@ void TConfigurationComparatorV2::CompareDeviceInputs(const TDeviceInputs &a, con
             FConfigurationResults.Add(CreateNew(objectType, -1, j));
     }
 }
+
+} // namespace server

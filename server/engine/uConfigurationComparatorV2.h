@@ -9,10 +9,13 @@
 #include "model/sites/uSiteInfo.h"
 #include "model/topology/uBatteryType.h"
 #include "server/engine/uConfigurationComparatorV2Def.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace server {
 
 // One difference. A missing record has no field name and field index 0; a
 // field's index is its position in its class's field order, and the record
@@ -81,3 +84,5 @@ private:
 
     TComparisonResults FConfigurationResults;
 };
+
+} // namespace server

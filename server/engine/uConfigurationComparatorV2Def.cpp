@@ -10,6 +10,8 @@
 #include <array>
 #include <utility>
 
+namespace server {
+
 namespace {
 
 constexpr std::array<std::string_view, 10> ObjectTypeTexts = {
@@ -50,3 +52,5 @@ std::string_view ComparisonResultTypeText(int resultType)
                ? ResultTypeTexts[static_cast<std::size_t>(resultType)]
                : std::string_view();
 }
+
+} // namespace server

@@ -4,9 +4,12 @@
 // shows for them.
 
 #include "KroShare/uItem.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
 #include <string_view>
+
+namespace server {
 
 // What a difference is about. An input of a kind without a code of its own
 // counts as cotMonitor.
@@ -38,3 +41,5 @@ TComparisonObjectType ComparisonObjectTypeOfInput(TItemClass inputClass);
 std::string_view ComparisonObjectTypeText(int objectType);
 // "Create new", "Delete", "Update"; empty for another code.
 std::string_view ComparisonResultTypeText(int resultType);
+
+} // namespace server

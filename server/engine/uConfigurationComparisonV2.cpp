@@ -5,6 +5,8 @@
 #include "model/rules/uDeviceInputUtils.h"
 #include "server/engine/uVeltoServerEngine.h"
 
+namespace server {
+
 // ---- TConfigurationComparisonFromDatabaseV2 ----
 
 TConfigurationComparisonFromDatabaseV2::TConfigurationComparisonFromDatabaseV2(TVeltoServerEngine &engine)
@@ -99,3 +101,5 @@ void TConfigurationComparisonFromXmlFileV2::AddDeviceInputs(const TExportItem &e
             copy.ForceState(isPersistent);
         }
 }
+
+} // namespace server

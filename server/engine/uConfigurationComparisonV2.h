@@ -7,10 +7,13 @@
 #include "model/exports/uExportItem.h"
 #include "model/exports/uItemXmlReader.h"
 #include "server/engine/uConfigurationComparatorV2.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
+
+namespace server {
 
 class TVeltoServerEngine;
 
@@ -69,3 +72,5 @@ private:
     TDeviceInputs FDeviceInputs;
     TConfigurationComparisonObjectV2 FComparisonObject;
 };
+
+} // namespace server

@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace server {
+
 namespace {
 
 // Download types: charge, discharge, long-term, ohmic values, limits.
@@ -80,3 +82,5 @@ void TCvAddR3300WorkerThread::SaveEnabledConnection(TConnectionInfo &connectionI
 {
     Engine().Connections().SaveConnectionInfo(&connectionInfo, true);
 }
+
+} // namespace server

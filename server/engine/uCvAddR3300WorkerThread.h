@@ -2,6 +2,9 @@
 
 #include "model/topology/uR3300MBString.h"
 #include "server/engine/uCvAddSiteWorkerThread.h"
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
 
 // The add-site worker for R3300 controllers: reads the new controller's
 // strings, saves it, creates the inputs of each string, reads its versions
@@ -23,3 +26,5 @@ private:
     // worker's thread alone uses them.
     TR3300MBStringList FStrings;
 };
+
+} // namespace server

@@ -12,6 +12,8 @@
 
 #include <string>
 
+namespace server {
+
 namespace {
 
 // Download types: charge, discharge, long-term, limits.
@@ -94,3 +96,5 @@ void TCvAddR3302WorkerThread::SaveEnabledConnection(TConnectionInfo &connectionI
 {
     Engine().Connections().SaveR3302ConnectionInfo(&connectionInfo, true);
 }
+
+} // namespace server

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "server/engine/uCvAddSiteWorkerThread.h"
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
 
 // The add-site worker for R3302 controllers: saves the new controller, reads
 // its configuration over a connection of its own (with the controllers'
@@ -21,3 +24,5 @@ private:
     void SaveEnabledConnection(TConnectionInfo &connectionInfo) override;
     void CreateDeviceInputs(int r3300Id);
 };
+
+} // namespace server

@@ -5,6 +5,8 @@
 #include "server/settings/uServerParameters.h"
 #include "server/settings/uServerServices.h"
 
+namespace server {
+
 namespace {
 
 constexpr int R3300Model = 1;
@@ -93,3 +95,5 @@ const TCvAddSiteWorkerThread &TCvAddSiteMgr::ActiveWorker() const
     return FMonitorType.load() == R3302Model ? static_cast<const TCvAddSiteWorkerThread &>(FR3302Worker)
                                              : FR3300Worker;
 }
+
+} // namespace server

@@ -3,11 +3,17 @@
 #include "server/engine/uCvAddR3300WorkerThread.h"
 #include "server/engine/uCvAddR3302WorkerThread.h"
 #include "server/engine/uCvSiteCheckThread.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <string>
 
+namespace model {
 class TR3300AndConnection;
+} // namespace model
+
+namespace server {
+
 class TServerServices;
 struct TServerParameters;
 
@@ -69,3 +75,5 @@ private:
     TCvAddR3300WorkerThread FR3300Worker;
     TCvAddR3302WorkerThread FR3302Worker;
 };
+
+} // namespace server

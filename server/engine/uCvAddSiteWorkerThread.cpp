@@ -9,6 +9,8 @@
 
 #include <exception>
 
+namespace server {
+
 namespace {
 
 // Runs one step of an undo; its failure must not keep the next steps from
@@ -218,3 +220,5 @@ void TCvAddSiteWorkerThread::EndJob(TAddSiteResult result, std::optional<std::st
     FResult.store(result);
     FState.store(ADD_SITE_STATE_IDLE);
 }
+
+} // namespace server

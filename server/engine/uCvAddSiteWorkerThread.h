@@ -3,6 +3,7 @@
 #include "KroShare/uKroThread.h"
 #include "protocol/uAddSiteCodes.h"
 #include "server/controllers/r3302/uR3302Connection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,8 +16,13 @@
 #include <string>
 #include <string_view>
 
+namespace model {
 class TConnectionInfo;
 class TR3300AndConnection;
+} // namespace model
+
+namespace server {
+
 class TServerServices;
 class TVeltoServerEngine;
 
@@ -146,3 +152,5 @@ private:
     // Last: its thread uses everything above.
     TKroThread FThread;
 };
+
+} // namespace server

@@ -3,6 +3,8 @@
 #include "server/engine/uEngineSearchOptions.h"
 #include "server/settings/uServerParameters.h"
 
+namespace server {
+
 TMonitorSearchOptions MonitorSearchOptionsFromServerParameters(const TServerParameters &parameters)
 {
     const auto &ms = parameters.MonitorSearch;
@@ -50,3 +52,5 @@ void TCvMonitorSearchMgr::ListResults(TMonitorSearchResults &list)
 {
     FMonitorSearchResults.ListMonitors(list);
 }
+
+} // namespace server

@@ -4,9 +4,12 @@
 #include "server/controllers/r3300/uR3300MonitorSearch.h"
 #include "server/controllers/r3302/uR3302MonitorSearch.h"
 #include "server/controllers/uThreadSafeMonitorSearchResults.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <string>
+
+namespace server {
 
 // Where the two background searches look; the defaults are the controllers'
 // own ports. Tests point them at their own peers.
@@ -58,3 +61,5 @@ private:
     TR3300MonitorSearch FR3300MonitorSearch;
     TR3302MonitorSearch FR3302MonitorSearch;
 };
+
+} // namespace server

@@ -10,6 +10,8 @@
 #include <exception>
 #include <set>
 
+namespace server {
+
 namespace {
 
 constexpr int R3302Model = 2;
@@ -168,3 +170,5 @@ void TCvSiteCheckThread::EndCheck(TSiteCheckResult result, const std::string *re
     FResult.store(result);
     FState.store(Idle);
 }
+
+} // namespace server

@@ -2,6 +2,7 @@
 
 #include "KroShare/uKroThread.h"
 #include "protocol/uAddSiteCodes.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <chrono>
@@ -10,7 +11,12 @@
 #include <mutex>
 #include <string>
 
+namespace model {
 class TR3300AndConnection;
+} // namespace model
+
+namespace server {
+
 class TServerServices;
 class TVeltoServerEngine;
 
@@ -85,3 +91,5 @@ private:
     // Last: its thread uses everything above.
     TKroThread FThread;
 };
+
+} // namespace server

@@ -13,6 +13,8 @@
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/settings/uServerServices.h"
 
+namespace server {
+
 namespace {
 
 int FirstOf(std::uint32_t range)
@@ -229,3 +231,5 @@ void TCvVirtualSiteManagement::SaveAll()
         FOODB->AfterCommit(
             [&services = FServices, r3300Id = FR3300->GetR3300ID()] { services.DeviceInputs().ReloadR3300(r3300Id); });
 }
+
+} // namespace server

@@ -8,12 +8,18 @@
 #include "model/topology/uMonoblockLocationDeviceInputJoin.h"
 #include "model/topology/uMonoblockStringDeviceInputJoin.h"
 #include "model/topology/uMonoblockStringGroup.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+namespace model {
 class TCvR3300;
+} // namespace model
+
+namespace server {
+
 class TCvR3kDetectedMonoblocks;
 class TServerServices;
 class TVeltoServerOODB;
@@ -118,3 +124,5 @@ private:
     TMonoblockStringDeviceInputJoins FMonoblockStringDeviceInputJoins;
     std::shared_ptr<const TCvR3kDetectedMonoblocks> FR3kDetectedModules;
 };
+
+} // namespace server

@@ -15,6 +15,8 @@
 #include <tuple>
 #include <utility>
 
+namespace server {
+
 namespace {
 
 using TRecord = std::shared_ptr<const TDeviceInput>;
@@ -537,3 +539,5 @@ bool TDeviceInputControl::DeviceInputHasChanged(const TItem *newInput, const TIt
             return true;
     return false;
 }
+
+} // namespace server

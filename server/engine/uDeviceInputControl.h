@@ -6,13 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "server/settings/uServerNamespace.h"
+
+namespace model {
 class TDeviceInput;
 class TDeviceInputs;
+class TStringDetails;
+} // namespace model
+
+namespace kroshare {
 class TIntegerList;
 class TItem;
 class TItems;
+} // namespace kroshare
+
+namespace server {
+
 class TServerServices;
-class TStringDetails;
 class TVeltoServerOODB;
 
 // The server's in-memory store of the device inputs of every controller that
@@ -145,3 +155,5 @@ private:
     // Guarded by FSnapshotCS; the state itself never changes once in place.
     std::shared_ptr<const TSnapshot> FSnapshot;
 };
+
+} // namespace server

@@ -5,6 +5,8 @@
 #include "model/inputs/uMeasurementTypes.h"
 #include "model/rules/uR3300SHIDGenerator.h"
 
+namespace server {
+
 namespace {
 
 constexpr int StringLevel = 2;
@@ -45,3 +47,5 @@ std::string TDeviceInputsUpgrader::GenerateDeviceName(const TDeviceInput &input)
         return "";
     }
 }
+
+} // namespace server

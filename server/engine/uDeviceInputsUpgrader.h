@@ -2,8 +2,14 @@
 
 #include <string>
 
+#include "server/settings/uServerNamespace.h"
+
+namespace model {
 class TDeviceInput;
 class TDeviceInputs;
+} // namespace model
+
+namespace server {
 
 // Brings stored device inputs to the current input model: scope-hierarchy
 // ids, device level, R3302 measurement type, name and description, all
@@ -25,3 +31,5 @@ public:
 // The device-type code of the input's DeviceType text; EConvertError
 // "'<text>' is not a valid integer value" for a text that is no number.
 int DeviceTypeCode(const TDeviceInput &input);
+
+} // namespace server

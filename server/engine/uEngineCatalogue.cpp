@@ -34,6 +34,8 @@
 #include <fstream>
 #include <system_error>
 
+namespace server {
+
 void TEngineCatalogue::SetEnableDeviceInputCache(bool)
 {
 }
@@ -444,3 +446,5 @@ std::string TEngineCatalogue::GetFilePart(const std::string &location, const std
     bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
     return bytes;
 }
+
+} // namespace server

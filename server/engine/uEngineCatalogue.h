@@ -1,22 +1,30 @@
 #pragma once
 
 #include "server/engine/uEngineStore.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+namespace model {
 class TBatteryType;
 class TBatteryTypes;
 class TFailureType;
 class TFailureTypes;
-class TIntegerList;
 class TServerActivity;
 class TSiteCommStats;
 class TSiteCommStatses;
 class TSiteLog;
 class TSiteLogs;
 class TSystemConfigurations;
+} // namespace model
+
+namespace kroshare {
+class TIntegerList;
+} // namespace kroshare
+
+namespace server {
 
 // The engine's operations on keys, counts and server-wide records, battery
 // types, the site log book, communication statistics, notes, the e-mail
@@ -118,3 +126,5 @@ public:
     std::string GetFilePart(const std::string &location, const std::string &fileName, std::int64_t offset,
                             std::int64_t length);
 };
+
+} // namespace server

@@ -31,6 +31,8 @@
 
 #include <string>
 
+namespace server {
+
 namespace {
 
 constexpr int R3300Model = 1;
@@ -490,3 +492,5 @@ void TEngineCommands::GetDeviceInputRTEventMemory(const TDeviceInput &input, con
 {
     TR3300Procedures::GetEventMemory(FServices, input, header, details);
 }
+
+} // namespace server

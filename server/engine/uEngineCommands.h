@@ -1,15 +1,23 @@
 #pragma once
 
 #include "server/engine/uEngineStore.h"
+#include "server/settings/uServerNamespace.h"
 
+namespace model {
 class TConnectionInfoSocket;
 class TDeviceInput;
 class TDeviceInputDataDetails;
 class TDeviceInputDataHeader;
 class TDeviceInputDataHeaders;
-class TIntegerList;
 class TR3302DownloadSummaryInfoes;
 class TR3302TriggeredMemoryInfoes;
+} // namespace model
+
+namespace kroshare {
+class TIntegerList;
+} // namespace kroshare
+
+namespace server {
 
 // The engine's operations on commands to controllers: memory downloads, checks,
 // notification changes and the memories not yet stored. Lives exactly as long
@@ -102,3 +110,5 @@ public:
     void GetDeviceInputRTEventMemory(const TDeviceInput &input, const TDeviceInputDataHeader &header,
                                      TDeviceInputDataDetails &details);
 };
+
+} // namespace server

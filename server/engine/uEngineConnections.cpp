@@ -59,6 +59,8 @@
 #include <thread>
 #include <vector>
 
+namespace server {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -905,3 +907,5 @@ std::string TEngineConnections::FindHostForSitename(const std::string &siteName,
     Manager(FServices, options).GetHost(siteName, host);
     return host;
 }
+
+} // namespace server

@@ -1,23 +1,31 @@
 #pragma once
 
-#include "server/engine/uEngineStore.h"
 #include "server/engine/uEngineSearchOptions.h"
+#include "server/engine/uEngineStore.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+namespace model {
 class TConnectionInfo;
 class TConnectionInfoComPort;
 class TConnectionInfoSocket;
 class TConnectionInfoes;
 class TCvR3300;
-class TItems;
 class TMonitorSearchResults;
 class TR3300MBString;
 class TR3300MBStringList;
 class TStringDetails;
+} // namespace model
+
+namespace kroshare {
+class TItems;
+} // namespace kroshare
+
+namespace server {
 
 // The engine's operations on connection settings, the controller record's flags
 // and versions, reads from the hardware, connection checks and the search for
@@ -189,3 +197,5 @@ private:
     // transaction and reloads the controller registry once that commits.
     void ChangeR3300(int r3300Id, const std::function<void(TCvR3300 &)> &change);
 };
+
+} // namespace server

@@ -46,6 +46,8 @@
 #include <algorithm>
 #include <set>
 
+namespace server {
+
 namespace {
 
 // GetMonoblockRangeForString's start values: above any monoblock number,
@@ -582,3 +584,5 @@ void TEngineDeviceInputs::BuildSiteForR3300(int r3300Id)
         throw;
     }
 }
+
+} // namespace server

@@ -1,16 +1,15 @@
 #pragma once
 
 #include "server/engine/uEngineStore.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
+namespace model {
 class TDeviceInput;
 class TDeviceInputs;
-class TIntegerList;
-class TIntegerValuePairs;
-class TItems;
 class TMonoblockAssetLocationJoins;
 class TMonoblockLocationDeviceInputJoins;
 class TMonoblockStringDeviceInputJoins;
@@ -19,6 +18,16 @@ class TMonoblockStringGroups;
 class TMonoblockStrings;
 class TR3300DeviceInputJoins;
 class TStringDetails;
+} // namespace model
+
+namespace kroshare {
+class TIntegerList;
+class TIntegerValuePairs;
+class TItems;
+} // namespace kroshare
+
+namespace server {
+
 class TVeltoServerOODB;
 
 // The engine's operations on device inputs, the records that join them to
@@ -162,3 +171,5 @@ public:
     // failure is logged at error level and raised.
     void BuildSiteForR3300(int r3300Id);
 };
+
+} // namespace server

@@ -30,6 +30,8 @@
 
 #include <cmath>
 
+namespace server {
+
 namespace {
 
 // The event groups whose alarms the dashboard counts.
@@ -328,3 +330,5 @@ void TEngineEvents::RemoteNotifyEvent(const TCvEvent &event, bool userRequested)
         for (const std::string &address : *addresses)
             EmailEvent(address, "", false, true, event);
 }
+
+} // namespace server

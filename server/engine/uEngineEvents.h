@@ -1,16 +1,24 @@
 #pragma once
 
 #include "server/engine/uEngineStore.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <memory>
 #include <string>
 
+namespace model {
 class TCvEvent;
 class TCvEventTypes;
 class TCvEvents;
+} // namespace model
+
+namespace kroshare {
 class TIntegerList;
 class TItems;
 class TvpEventItems;
+} // namespace kroshare
+
+namespace server {
 
 // The engine's operations on stored events, event types, notifications of
 // events, planner events and the times of a controller's events. Lives exactly
@@ -110,3 +118,5 @@ public:
     // the last two years; -1 when none.
     TDateTime GetLastEventTimestamp(int deviceInputId, const std::string &mode);
 };
+
+} // namespace server

@@ -51,6 +51,8 @@
 #include <system_error>
 #include <unistd.h>
 
+namespace server {
+
 namespace {
 
 // The key of the stored record of the class whose two properties hold the
@@ -654,3 +656,5 @@ bool TEngineJobs::CompareSiteConfiguration(const std::string &configurationXml,
     }
     return true;
 }
+
+} // namespace server

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "server/engine/uEngineStore.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+namespace model {
 class TConfigurationDifferences;
 class TConnectionInfo;
 class TCvEvents;
@@ -23,12 +25,18 @@ class TImportHistories;
 class TImportHistory;
 class TImportJob;
 class TImportJobs;
-class TIntegerList;
-class TItems;
 class TReportItem;
 class TReportItems;
 class TReportUsage;
 class TSiteInfo;
+} // namespace model
+
+namespace kroshare {
+class TIntegerList;
+class TItems;
+} // namespace kroshare
+
+namespace server {
 
 // The engine's operations on report items, export and import jobs, the service
 // programs' operations, site configuration comparison and file transfer. Lives
@@ -184,3 +192,5 @@ public:
     void UploadFileByName(const std::string &fileName, const std::string &data, int kind, bool append, bool &failed,
                           std::string &errorText);
 };
+
+} // namespace server

@@ -33,6 +33,8 @@
 #include <unordered_set>
 #include <vector>
 
+namespace server {
+
 namespace {
 
 // The largest date-time: the window of a recording without a span of its own.
@@ -539,3 +541,5 @@ void TEngineMeasurements::GetReadingStatusPermanentLogsByFilter(int r3300Id, con
     for (int i = 0; i < keys.Count(); ++i)
         FOODB.GetReadingStatusPermanentLogById(keys.Get(i), logs);
 }
+
+} // namespace server

@@ -1,19 +1,28 @@
 #pragma once
 
 #include "server/engine/uEngineStore.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <string>
 #include <vector>
 
-class TAltOODB;
+namespace model {
 class TDeviceInputDataDetails;
 class TDeviceInputDataHeader;
 class TDeviceInputDataHeaders;
 class TDeviceInputSummary;
 class TDeviceInputSummarys;
-class TIntegerList;
 class TReadingStatusDailyLogs;
 class TReadingStatusPermanentLogs;
+} // namespace model
+
+namespace kroshare {
+class TIntegerList;
+} // namespace kroshare
+
+namespace server {
+
+class TAltOODB;
 
 // The engine's operations on stored measurement data (data headers, samples,
 // summaries) and the reading status. Lives exactly as long as its engine and is
@@ -155,3 +164,5 @@ public:
                                                const TIntegerList &readingTypes, TDateTime from, TDateTime to,
                                                TReadingStatusPermanentLogs &logs);
 };
+
+} // namespace server

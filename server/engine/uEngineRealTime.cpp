@@ -72,6 +72,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace server {
+
 namespace {
 
 constexpr int R3300Model = 1;
@@ -1344,3 +1346,5 @@ void TEngineRealTime::AddUpdateLimitsJob(int r3300Id)
 {
     AddActionToCommonQueue("ACTION_FORCE_MONOBLOCK_LIMITS_UPDATE", false, EncodeActnGetEventsParams(r3300Id, false));
 }
+
+} // namespace server

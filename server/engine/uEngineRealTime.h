@@ -1,9 +1,11 @@
 #pragma once
 
 #include "server/engine/uEngineStore.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <string>
 
+namespace model {
 class TDataPointWithLimits;
 class TDataPoints;
 class TDeviceInput;
@@ -11,14 +13,20 @@ class TDeviceInputSummarys;
 class TDeviceInputs;
 class TInputConfigurations;
 class TInputStates;
-class TIntegerItems;
-class TIntegerList;
 class TMinMaxDatas;
 class TMonoblockRTDatas;
 class TStringLimit;
 class TStringLimits;
 class TStringRTDatas;
 class TSupportedMeasurementTypes;
+} // namespace model
+
+namespace kroshare {
+class TIntegerItems;
+class TIntegerList;
+} // namespace kroshare
+
+namespace server {
 
 // The engine's operations on real-time readings and data points with their
 // limits, the limits and the supported measurement types. Lives exactly as long
@@ -233,3 +241,5 @@ public:
     // common action queue; the same request waiting already is not added.
     void AddUpdateLimitsJob(int r3300Id);
 };
+
+} // namespace server

@@ -3,6 +3,8 @@
 #include "platform/uNetworkAdapters.h"
 #include "server/settings/uServerParameters.h"
 
+namespace server {
+
 std::function<std::vector<platform::NetworkAdaptor>()> MonitorSearchAdapters(const std::vector<std::string> &addresses)
 {
     if (addresses.empty())
@@ -29,3 +31,5 @@ TEngineSearchOptions EngineSearchOptionsFromServerParameters(const TServerParame
     options.R3302Finder.CollectTime = std::chrono::milliseconds(ms.R3302CollectTime);
     return options;
 }
+
+} // namespace server

@@ -2,11 +2,14 @@
 
 #include "server/controllers/r3302/uR3302Finder.h"
 #include "server/engine/uSiteFinder.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace server {
 
 class TCvMonitorSearchMgr;
 struct TServerParameters;
@@ -29,3 +32,5 @@ std::function<std::vector<platform::NetworkAdaptor>()> MonitorSearchAdapters(con
 
 // The options of an operator's search as [MONITOR SEARCH] sets them.
 TEngineSearchOptions EngineSearchOptionsFromServerParameters(const TServerParameters &parameters);
+
+} // namespace server

@@ -10,6 +10,8 @@
 #include "server/engine/uDeviceInputControl.h"
 #include "server/settings/uServerParameters.h"
 
+namespace server {
+
 TEngineSession::TEngineSession(const std::string &database, const std::string &user, const std::string &password,
                                int maxAccesses, TSchemaPolicy schema)
     : FServices(ServerParameters())
@@ -57,3 +59,5 @@ void TEngineSession::Close() noexcept
     }
     FAccessHeld = FConnectionSettingsMade = FStoresMade = false;
 }
+
+} // namespace server

@@ -2,10 +2,13 @@
 
 #include "KroShare/uSchemaPolicy.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerNamespace.h"
 #include "server/settings/uServerServices.h"
 
 #include <memory>
 #include <string>
+
+namespace server {
 
 // For a program that runs one engine on one thread (a report program, a
 // console): the item layer on the database, the stores the engine answers
@@ -36,3 +39,5 @@ private:
     bool FStoresMade = false;
     std::unique_ptr<TVeltoServerEngine> FEngine;
 };
+
+} // namespace server

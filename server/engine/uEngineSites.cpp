@@ -30,6 +30,8 @@
 #include <chrono>
 #include <thread>
 
+namespace server {
+
 namespace {
 
 constexpr int GatewayAddress = 247;
@@ -548,3 +550,5 @@ std::string TEngineSites::GetSiteNameFromHardware(int r3300Id)
     }
     return siteName;
 }
+
+} // namespace server

@@ -1,17 +1,25 @@
 #pragma once
 
 #include "server/engine/uEngineStore.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
+namespace model {
 class TConnectionInfo;
 class TCvR3300;
 class TCvR3300s;
-class TItems;
 class TR3300AndConnection;
 class TSiteInfo;
+} // namespace model
+
+namespace kroshare {
+class TItems;
+} // namespace kroshare
+
+namespace server {
 
 // The engine's operations on the monitored controllers and their sites. Lives
 // exactly as long as its engine and is used as the engine is: on the engine's
@@ -108,3 +116,5 @@ private:
     // `announceInternally`) and "MLEVENT_CIDELETED".
     void DeleteUnusedConnectionInfo(int connectionInfoId, int r3300Id, bool announceInternally);
 };
+
+} // namespace server

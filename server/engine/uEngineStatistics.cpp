@@ -30,6 +30,8 @@
 
 #include <memory>
 
+namespace server {
+
 namespace {
 
 constexpr int R3300Model = 1;
@@ -470,3 +472,5 @@ int TEngineStatistics::GetChargingRegime(int r3300Id)
     const std::unique_ptr<TCvR3300> r3300 = TCvR3300::Create();
     return FServices.Controllers().FindByR3300ID(r3300Id, *r3300) ? r3300->GetChargingRegime() : 0;
 }
+
+} // namespace server

@@ -1,17 +1,23 @@
 #pragma once
 
 #include "server/engine/uEngineStore.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <string>
 
+namespace model {
 class TDeviceInput;
 class TDeviceInputSummary;
 class TDeviceInputSummarys;
 class TMBImpedanceDeltas;
 class TMBImpedances;
 class TSiteStatuses;
-struct TSqlWhere;
 class TStringTemperatures;
+} // namespace model
+
+namespace server {
+
+struct TSqlWhere;
 
 // The engine's operations on statistics of stored summaries, the report
 // programs' data and the status cache. Lives exactly as long as its engine and
@@ -90,3 +96,5 @@ public:
     // The registry's; 0 for an unknown controller.
     int GetChargingRegime(int r3300Id);
 };
+
+} // namespace server

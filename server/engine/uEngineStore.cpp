@@ -4,6 +4,8 @@
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/engine/uVeltoServerOODB.h"
 
+namespace server {
+
 TEngineStore::TEngineStore(TVeltoServerEngine &engine)
     : FEngine(engine), FOODB(*engine.FOODB), FAltOODB(*engine.FAltOODB), FDataCache(engine.FDataCache), FServices(engine.FServices)
 {
@@ -24,3 +26,5 @@ const TCvEventTypes &TEngineStore::CachedEventTypes() const
 {
     return *FEngine.FEventTypes;
 }
+
+} // namespace server

@@ -3,13 +3,19 @@
 #include "KroShare/uItem.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroExceptions.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <string>
 #include <vector>
 
-class TAltOODB;
+namespace model {
 class TCvEventTypes;
 class TCvUsers;
+} // namespace model
+
+namespace server {
+
+class TAltOODB;
 class TGlobalDataCache;
 class TServerServices;
 class TVeltoServerEngine;
@@ -58,3 +64,5 @@ protected:
     TGlobalDataCache &FDataCache;
     const TServerServices &FServices;
 };
+
+} // namespace server

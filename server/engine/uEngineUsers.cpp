@@ -17,6 +17,8 @@
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/engine/uVeltoServerOODB.h"
 
+namespace server {
+
 namespace {
 
 // What a new user's password record holds until a hash is set: no hash, so
@@ -376,3 +378,5 @@ void TEngineUsers::UpdateUserAfterCommit(const TCvUser &user, bool deleted)
     copy->EndUpdate();
     FOODB.AfterCommit([&cache = FDataCache, copy, deleted] { cache.UpdateUser(*copy, deleted); });
 }
+
+} // namespace server

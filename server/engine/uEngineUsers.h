@@ -1,10 +1,12 @@
 #pragma once
 
 #include "server/engine/uEngineStore.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <memory>
 #include <string>
 
+namespace model {
 class TAccessLevel;
 class TAccessLevels;
 class TCvUser;
@@ -15,6 +17,9 @@ class TVeltoAction;
 class TVeltoActionSetting;
 class TVeltoActionSettings;
 class TVeltoActions;
+} // namespace model
+
+namespace server {
 
 // The engine's operations on users, their passwords, access levels and the
 // rights of each level. Lives exactly as long as its engine and is used as the
@@ -102,3 +107,5 @@ private:
     // The stored hash of the password record; "User password not found".
     std::string StoredPasswordHash(int passwordId);
 };
+
+} // namespace server

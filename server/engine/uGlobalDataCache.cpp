@@ -3,6 +3,8 @@
 #include "model/events/uCvEventType.h"
 #include "model/users/uCvUser.h"
 
+namespace server {
+
 namespace {
 
 // The cache's part of CheckUsers and CheckEventTypes, under its lock.
@@ -93,3 +95,5 @@ TGlobalDataCache &GlobalDataCache()
     static TGlobalDataCache cache;
     return cache;
 }
+
+} // namespace server

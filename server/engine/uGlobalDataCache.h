@@ -1,14 +1,19 @@
 #pragma once
 
 #include "KroShare/uKrCriticalSection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 
+namespace model {
 class TCvEventTypes;
 class TCvUser;
 class TCvUsers;
+} // namespace model
+
+namespace server {
 
 // The master copies of all users and all event types, from which every
 // engine refreshes its private copies. After its first load a list is never
@@ -61,3 +66,5 @@ private:
 
 // The process's cache, which engines use unless given another.
 TGlobalDataCache &GlobalDataCache();
+
+} // namespace server

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace server {
+
 namespace {
 
 // A copy of the input, of its own class, appended to the list.
@@ -71,3 +73,5 @@ void TMergeDeviceInputs::MergeControllerDeviceInputs(const TDeviceInputs &contro
             AppendCopy(merged, *input);
     }
 }
+
+} // namespace server

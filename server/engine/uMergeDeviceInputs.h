@@ -3,8 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "server/settings/uServerNamespace.h"
+
+namespace model {
 class TDeviceInput;
 class TDeviceInputs;
+} // namespace model
+
+namespace server {
 
 // Merges the device inputs a controller's configuration calls for with the
 // stored ones, so that a stored input (its key, limits, names and history)
@@ -33,3 +39,5 @@ public:
     // type id> Type:<class name>".
     static std::string DescribeDeviceInput(const TDeviceInput &input);
 };
+
+} // namespace server

@@ -1,5 +1,7 @@
 #include "server/engine/uOODBQuery.h"
 
+namespace server {
+
 TOODBFilter &TOODBFilter::Add(TKroItemFilterJoin joinToPrevious, std::string property, TKroItemFilterMethod method,
                               TVariant value, bool leftBrace, bool rightBrace)
 {
@@ -150,3 +152,5 @@ void DeleteKeyDirectly(TKroItemAccess &access, TItemClass itemClass, int key)
 }
 
 } // namespace OODBQuery
+
+} // namespace server

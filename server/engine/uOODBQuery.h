@@ -9,10 +9,13 @@
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemFilter.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace server {
 
 // Firebird refuses statements with very long condition lists; sets of
 // values are queried in chunks of this many and the results merged.
@@ -126,3 +129,5 @@ void SoftDelete(TKroItemAccess &access, int key)
 }
 
 } // namespace OODBQuery
+
+} // namespace server

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+namespace server {
+
 namespace {
 
 constexpr int SystemGroup = 1;
@@ -74,3 +76,5 @@ void TR3300VirtualSiteAdapter::CreateLinksForGroup(const TR3300MBStringList &str
             AddStringInput(FSiteMgr, &TDeviceInputAmbientTemperature::StaticClass(), string, number);
     }
 }
+
+} // namespace server

@@ -1,9 +1,15 @@
 #pragma once
 
 #include "KroShare/uKroExceptions.h"
+#include "server/settings/uServerNamespace.h"
+
+namespace model {
+class TR3300MBStringList;
+} // namespace model
+
+namespace server {
 
 class TCvVirtualSiteManagement;
-class TR3300MBStringList;
 
 KRO_DECLARE_EXCEPTION(ER3300VirtualSiteAdapter, Exception);
 
@@ -32,3 +38,5 @@ public:
 private:
     TCvVirtualSiteManagement &FSiteMgr;
 };
+
+} // namespace server

@@ -15,6 +15,8 @@
 #include <cctype>
 #include <cstdio>
 
+namespace server {
+
 namespace {
 
 // The hardware address sits in bytes 24 to 29 of an answer.
@@ -175,3 +177,5 @@ bool TSiteFinder::CheckSubnet(const std::string &address, const std::string &net
         return false;
     return (ip & bits) == (network & bits);
 }
+
+} // namespace server

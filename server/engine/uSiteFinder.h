@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/uNetworkAdapters.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <chrono>
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+namespace server {
 
 // Where and how the site finder looks; the defaults are the controllers' own
 // ports and the finder's own timing. Tests put adapters and ports of their
@@ -75,3 +78,5 @@ private:
     std::vector<std::string> FDetectedIPs;
     std::string FSiteName;
 };
+
+} // namespace server

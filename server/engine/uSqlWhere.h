@@ -1,8 +1,11 @@
 #pragma once
 
 #include "KroShare/uFbStatement.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <string>
+
+namespace server {
 
 // The condition of an aggregate query (TVeltoServerOODB::ExecSQLAggregate):
 // a WHERE text written with property names and ":NAME" parameters, and the
@@ -11,3 +14,5 @@ struct TSqlWhere {
     std::string Text;
     TFbParams Params;
 };
+
+} // namespace server

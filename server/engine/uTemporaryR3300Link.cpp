@@ -4,6 +4,8 @@
 #include "server/settings/uModBLinkParameters.h"
 #include "server/settings/uServerServices.h"
 
+namespace server {
+
 TTemporaryR3300Link::TTemporaryR3300Link(const TServerServices &services, const TConnectionInfo &connectionInfo,
                                          std::string_view owner)
     : FConnection(TCvModBConnection::NewModBConnection(connectionInfo,
@@ -34,3 +36,5 @@ void TTemporaryR3300Link::Finish() noexcept
     }
     FConnection->Release();
 }
+
+} // namespace server

@@ -1,11 +1,17 @@
 #pragma once
 
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <memory>
 #include <string_view>
 
+namespace model {
 class TConnectionInfo;
+} // namespace model
+
+namespace server {
+
 class TServerServices;
 
 // A Modbus connection of its own on the settings, locked under the owner's
@@ -29,3 +35,5 @@ private:
 
     const std::unique_ptr<TCvModBConnection> FConnection;
 };
+
+} // namespace server

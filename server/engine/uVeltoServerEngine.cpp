@@ -11,6 +11,8 @@
 #include "server/settings/uServerServices.h"
 #include "server/state/uSiteEmails.h"
 
+namespace server {
+
 TVeltoServerEngine::TVeltoServerEngine(TGlobalDataCache &cache, const TServerServices &services)
     : FDataCache(cache), FServices(services), FOODB(std::make_unique<TVeltoServerOODB>()),
       FAltOODB(std::make_unique<TAltOODB>(services)), FSiteEmails(std::make_unique<TSiteEmails>(services))
@@ -44,3 +46,5 @@ void TVeltoServerEngine::CheckEventTypes()
         FOODB->GetEventTypes(eventTypes);
     });
 }
+
+} // namespace server

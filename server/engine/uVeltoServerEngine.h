@@ -12,13 +12,19 @@
 #include "server/engine/uEngineStatistics.h"
 #include "server/engine/uEngineStore.h"
 #include "server/engine/uEngineUsers.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
 #include <memory>
 
-class TAltOODB;
+namespace model {
 class TCvEventTypes;
 class TCvUsers;
+} // namespace model
+
+namespace server {
+
+class TAltOODB;
 class TGlobalDataCache;
 class TServerServices;
 class TSiteEmails;
@@ -103,3 +109,5 @@ private:
     TEngineJobs FJobsStore{*this};
     TEngineCatalogue FCatalogueStore{*this};
 };
+
+} // namespace server

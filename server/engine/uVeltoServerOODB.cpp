@@ -15,6 +15,8 @@
 #include <set>
 #include <vector>
 
+namespace server {
+
 namespace {
 
 // The calling thread's work that waits for its transaction to commit, and
@@ -351,3 +353,5 @@ void TVeltoServerOODB::ClearConfigUpdatingFlag()
 {
     SetFlagOffEverywhere(*this, &TCvR3300::StaticClass(), "ConfigUpdating", "TVeltoServerOODB.ClearConfigUpdatingFlag");
 }
+
+} // namespace server

@@ -4,6 +4,7 @@
 #include "KroShare/uItem.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroVariant.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <exception>
@@ -13,11 +14,15 @@
 #include <string_view>
 #include <vector>
 
+namespace kroshare {
 class TIntegerList;
 class TItems;
 class TKroItemAccess;
 class TKroItemFilter;
+class TvpEventItems;
+} // namespace kroshare
 
+namespace model {
 class TAccessLevel;
 class TAccessLevels;
 class TBatteryType;
@@ -25,8 +30,8 @@ class TBatteryTypes;
 class TConnectionInfo;
 class TConnectionInfoes;
 class TCvEvent;
-class TCvEvents;
 class TCvEventTypes;
+class TCvEvents;
 class TCvMemoryDownloadQueueItem;
 class TCvMemoryDownloadQueueItems;
 class TCvNote;
@@ -39,10 +44,10 @@ class TDeviceInputDataDetail;
 class TDeviceInputDataDetails;
 class TDeviceInputDataHeader;
 class TDeviceInputDataHeaders;
-class TDeviceInputs;
 class TDeviceInputStringVoltages;
 class TDeviceInputSummary;
 class TDeviceInputSummarys;
+class TDeviceInputs;
 class TExportJob;
 class TExportJobs;
 class TExportRequest;
@@ -80,10 +85,12 @@ class TSystemConfigurations;
 class TUserPassword;
 class TUserPasswords;
 class TVeltoAction;
-class TVeltoActions;
 class TVeltoActionSetting;
 class TVeltoActionSettings;
-class TvpEventItems;
+class TVeltoActions;
+} // namespace model
+
+namespace server {
 
 enum TAggregate { aMin = 0, aMax = 1, aCount = 2 };
 
@@ -466,3 +473,5 @@ private:
     TVeltoServerOODB &FOODB;
     int FExceptions = std::uncaught_exceptions();
 };
+
+} // namespace server

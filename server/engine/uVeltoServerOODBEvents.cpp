@@ -27,6 +27,8 @@
 #include "model/users/uVeltoActionSetting.h"
 #include "server/engine/uOODBQuery.h"
 
+namespace server {
+
 using namespace OODBQuery;
 
 namespace {
@@ -652,3 +654,5 @@ void TVeltoServerOODB::SaveSiteLogFailureType(TFailureType &failureType)
 {
     Save(Access(), failureType);
 }
+
+} // namespace server

@@ -33,6 +33,8 @@
 #include <climits>
 #include <unordered_set>
 
+namespace server {
+
 using namespace OODBQuery;
 
 // ---- controllers, connections, sites, battery types ----
@@ -739,3 +741,5 @@ void TVeltoServerOODB::DeleteMemoryDownloadQueueItem(TCvMemoryDownloadQueueItem 
 {
     DeleteRecord(Access(), item);
 }
+
+} // namespace server

@@ -5,6 +5,8 @@
 #include "KroShare/uKroClock.h"
 #include "server/engine/uVeltoServerEngine.h"
 
+namespace server {
+
 TVirtualSiteJoinManager::TVirtualSiteJoinManager()
 {
     FMonoblockLocationDeviceInputJoins.NewIndex("MonoblockLocationID", "MonoblockLocationID");
@@ -93,3 +95,5 @@ void TVirtualSiteJoinManagerServer::DoLogTime(TDateTime start, TDateTime end)
         "System Manager Performance - START: " + FormatDateTime(Form, start) + " END: " + FormatDateTime(Form, end),
         ltVerbose);
 }
+
+} // namespace server

@@ -8,6 +8,9 @@
 #include "model/topology/uMonoblockStringGroup.h"
 #include "model/topology/uMonoblockStringGroupDeviceInputJoin.h"
 #include "model/topology/uR3300DeviceInputJoin.h"
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
 
 class TVeltoServerEngine;
 
@@ -96,3 +99,5 @@ protected:
 private:
     TVeltoServerEngine &FEngine;
 };
+
+} // namespace server

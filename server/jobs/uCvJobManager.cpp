@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+namespace server {
+
 namespace {
 
 // Adds the id unless the list holds it.
@@ -379,3 +381,5 @@ TDateTime TCvJobManager::GetLastCopyPermanentStatusLog()
     const TKrLockGuard guard(FLogCS, "GetLastCopyPermanentStatusLog");
     return FLastCopyPermanentStatusLog;
 }
+
+} // namespace server

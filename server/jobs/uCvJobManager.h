@@ -3,6 +3,7 @@
 #include "KroShare/uKrCriticalSection.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uThreadSafeContainers.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <chrono>
@@ -13,13 +14,21 @@
 #include <string>
 #include <vector>
 
+namespace model {
+class TCvMemoryDownloadQueueItem;
+class TCvMemoryDownloadQueueItems;
+} // namespace model
+
+namespace kroshare {
+class TIntegerList;
+class TKroThread;
+} // namespace kroshare
+
+namespace server {
+
 class TCvJobManager;
 class TCvJobManagerThread;
 class TCvJobThread;
-class TCvMemoryDownloadQueueItem;
-class TCvMemoryDownloadQueueItems;
-class TIntegerList;
-class TKroThread;
 class TServerServices;
 
 // Locked lists of the manager, each under its own named lock.
@@ -244,3 +253,5 @@ private:
     // Last: its thread uses everything above.
     std::unique_ptr<TCvJobManagerThread> FPrimaryThread;
 };
+
+} // namespace server

@@ -20,6 +20,8 @@
 #include <cmath>
 #include <exception>
 
+namespace server {
+
 using namespace std::chrono;
 
 namespace {
@@ -473,3 +475,5 @@ void TCvJobManagerThread::ResumeThreads()
         if (!thread->Resumed())
             thread->Resume();
 }
+
+} // namespace server

@@ -4,6 +4,7 @@
 #include "KroShare/uKroThread.h"
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/jobs/uCvJobManager.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <chrono>
@@ -13,8 +14,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
-class TDownloadJobProgress;
+namespace kroshare {
 class TItemIndex;
+} // namespace kroshare
+
+namespace server {
+
+class TDownloadJobProgress;
 class TServerServices;
 
 // The job manager's scheduling thread: the only owner of the download
@@ -105,3 +111,5 @@ private:
     // Last: its thread uses everything above.
     TKroThread FThread;
 };
+
+} // namespace server

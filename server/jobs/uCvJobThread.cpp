@@ -6,6 +6,8 @@
 #include "model/jobs/uCvMemoryDownloadQueueItem.h"
 #include "server/jobs/uCvJobManager.h"
 
+namespace server {
+
 namespace {
 
 std::mutex RegistryLock;
@@ -200,3 +202,5 @@ TReadingStatusThreadClass ReadingStatusThreadClass()
     const std::lock_guard guard(RegistryLock);
     return StatusClass;
 }
+
+} // namespace server

@@ -2,6 +2,7 @@
 
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroThread.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <chrono>
@@ -10,8 +11,13 @@
 #include <mutex>
 #include <string>
 
-class TCvJobManager;
+namespace model {
 class TCvMemoryDownloadQueueItem;
+} // namespace model
+
+namespace server {
+
+class TCvJobManager;
 class TServerServices;
 
 // One job thread of the job manager: a memory-download worker or a
@@ -189,3 +195,5 @@ void RegisterMemoryDownloadThreadClass(TMemoryDownloadThreadClass create);
 void RegisterReadingStatusThreadClass(TReadingStatusThreadClass create);
 TMemoryDownloadThreadClass MemoryDownloadThreadClass();
 TReadingStatusThreadClass ReadingStatusThreadClass();
+
+} // namespace server

@@ -38,6 +38,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace server {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -442,3 +444,5 @@ fs::path TDownloadTiming::Save() const
     }
     return file;
 }
+
+} // namespace server

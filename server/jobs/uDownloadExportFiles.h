@@ -2,18 +2,24 @@
 
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroExceptions.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+namespace model {
 class TCvR3300;
 class TDeviceInput;
 class TDeviceInputDataDetails;
 class TDeviceInputDataHeaders;
-class TDeviceInputs;
 class TDeviceInputSummarys;
+class TDeviceInputs;
 class TSiteInfo;
+} // namespace model
+
+namespace server {
+
 class TServerServices;
 class TVeltoServerEngine;
 struct TServerParameters;
@@ -148,3 +154,5 @@ private:
     std::vector<std::string> FLines;
     std::string FSiteName;
 };
+
+} // namespace server

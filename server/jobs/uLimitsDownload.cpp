@@ -41,6 +41,8 @@
 #include <sstream>
 #include <vector>
 
+namespace server {
+
 namespace {
 
 // The modes of GetMonoblockLimits.
@@ -732,3 +734,5 @@ void TLimitsDownload::UpdateConnectionStrings(const TCvR3300 &controller, int st
     if (logMapping)
         Log(r3300Id, "[ConnectionString]Write back DI count:" + std::to_string(inputs.Count()), ltDebug);
 }
+
+} // namespace server

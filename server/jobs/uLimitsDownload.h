@@ -2,15 +2,21 @@
 
 #include "KroShare/uIntegerItem.h"
 #include "server/controllers/r3300/uR3300Procedures.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <initializer_list>
 
+namespace model {
 class TCvR3300;
 class TDeviceInput;
 class TDeviceInputs;
+class TStringLimits;
+} // namespace model
+
+namespace server {
+
 class TMemoryDownloadWorkerThread;
 class TServerServices;
-class TStringLimits;
 class TVeltoServerEngine;
 
 // The limits, baselines and mapping downloads of one job (download types 4
@@ -89,3 +95,5 @@ private:
     TMBLimitsTable FMBLimitsTable;
     TIntegerItems FImpLimitsTable;
 };
+
+} // namespace server

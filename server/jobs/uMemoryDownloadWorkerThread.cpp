@@ -32,6 +32,8 @@
 #include <cmath>
 #include <string_view>
 
+namespace server {
+
 using namespace std::chrono;
 
 namespace {
@@ -518,3 +520,5 @@ void TMemoryDownloadWorkerThread::DeleteStoredSummaries(const TDeviceInputSummar
     Engine().Measurements().GetDeviceInputSummariesByID(keys, loaded);
     Engine().Measurements().DeleteSummaryData(loaded);
 }
+
+} // namespace server

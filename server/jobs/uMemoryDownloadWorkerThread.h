@@ -5,6 +5,7 @@
 #include "KroShare/uKroDateTime.h"
 #include "server/jobs/uCvJobThread.h"
 #include "server/jobs/uDownloadExportFiles.h"
+#include "server/settings/uServerNamespace.h"
 #include "server/settings/uServerParameters.h"
 
 #include <atomic>
@@ -15,10 +16,15 @@
 #include <string>
 #include <vector>
 
+namespace model {
 class TDeviceInputDataDetails;
 class TDeviceInputDataHeaders;
 class TDeviceInputSummarys;
 class TDeviceInputs;
+} // namespace model
+
+namespace server {
+
 class TVeltoServerEngine;
 
 // What a memory-download worker takes from the server's settings, and its
@@ -217,3 +223,5 @@ private:
     // The attempt count of the retry handed back in this run, if one was.
     std::optional<int> FRetryAttempt;
 };
+
+} // namespace server

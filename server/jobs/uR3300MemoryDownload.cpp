@@ -31,6 +31,8 @@
 #include <cmath>
 #include <set>
 
+namespace server {
+
 using namespace std::chrono;
 
 namespace {
@@ -739,3 +741,5 @@ void TR3300MemoryDownload::LogInputDetail(const TDeviceInput &input, int retry, 
             "," + input.GetDeviceType() + "]=" + text,
         ltDebug);
 }
+
+} // namespace server

@@ -3,19 +3,28 @@
 #include "KroShare/uIntegerItem.h"
 #include "KroShare/uKroDateTime.h"
 #include "server/controllers/r3300/uR3300Procedures.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <memory>
 #include <string>
 
-class TCvDeviceInputMemoryDownload;
-class TCvModBConnection;
+namespace model {
 class TDeviceInput;
 class TDeviceInputDataDetails;
 class TDeviceInputDataHeaders;
-class TDeviceInputs;
 class TDeviceInputSummarys;
-class TDownloadTiming;
+class TDeviceInputs;
+} // namespace model
+
+namespace kroshare {
 class TItems;
+} // namespace kroshare
+
+namespace server {
+
+class TCvDeviceInputMemoryDownload;
+class TCvModBConnection;
+class TDownloadTiming;
 class TMemoryDownloadWorkerThread;
 class TServerServices;
 
@@ -107,3 +116,5 @@ private:
     std::unique_ptr<TDeviceInputDataHeaders> FStoredHeaders;
     bool FStored = false;
 };
+
+} // namespace server

@@ -31,6 +31,8 @@
 #include <sstream>
 #include <system_error>
 
+namespace server {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -358,3 +360,5 @@ void TR3302MemoryDownload::DetailLog(const std::string &text) const
         Log("[R3302DownloadEvent][DownloadR3302ChargeDischargeItem][ID:" + std::to_string(FJob) + "]" + text,
             ltDebug);
 }
+
+} // namespace server

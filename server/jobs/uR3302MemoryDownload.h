@@ -4,10 +4,17 @@
 #include <functional>
 #include <string>
 
+#include "server/settings/uServerNamespace.h"
+
+namespace model {
 class TDeviceInputs;
+class TRawMeasurementData;
+} // namespace model
+
+namespace server {
+
 class TDownloadExportFiles;
 class TMemoryDownloadWorkerThread;
-class TRawMeasurementData;
 class TServerServices;
 class TVeltoServerEngine;
 
@@ -76,3 +83,5 @@ private:
     const int FMemoryID;
     const int FDownloadType;
 };
+
+} // namespace server

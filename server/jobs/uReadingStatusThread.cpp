@@ -34,6 +34,8 @@
 #include <fstream>
 #include <set>
 
+namespace server {
+
 namespace {
 
 // Status cache types and texts of the dashboard.
@@ -621,3 +623,5 @@ void TReadingStatusThread::LogPersistFailure(std::string_view kind, const std::e
             (stringData ? std::string("String Data") : std::string(kind)) + ":" + ExceptionText(e),
         ltDebug);
 }
+
+} // namespace server

@@ -3,6 +3,7 @@
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uKroDateTime.h"
 #include "server/jobs/uCvJobThread.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <exception>
@@ -11,10 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace model {
 class TDeviceInputs;
-class TIntegerItems;
-class TItem;
-class TItems;
 class TMonoblockRTData;
 class TMonoblockRTDatas;
 class TReadingStatusResults;
@@ -22,6 +21,16 @@ class TStringLimit;
 class TStringLimits;
 class TStringRTData;
 class TStringRTDatas;
+} // namespace model
+
+namespace kroshare {
+class TIntegerItems;
+class TItem;
+class TItems;
+} // namespace kroshare
+
+namespace server {
+
 class TVeltoServerEngine;
 struct TServerParameters;
 
@@ -144,3 +153,5 @@ private:
     int FCurrentPass = 0;
     bool FContinueReadingStatus = true;
 };
+
+} // namespace server

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace server {
+
 namespace {
 
 // "0,-1": no controller, urgent.
@@ -108,3 +110,5 @@ void TCvScheduleHeartbeat::DoExecute()
     FLastRun = now;
     FQueue("ACTION_HEARTBEAT", false, Urgent());
 }
+
+} // namespace server

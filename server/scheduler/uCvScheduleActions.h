@@ -1,8 +1,11 @@
 #pragma once
 
 #include "server/scheduler/uCvScheduleItem.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <string>
+
+namespace server {
 
 // The schedules whose run puts one action into the action queue, never a
 // second copy beside one still waiting. The heavy work is the action's, on
@@ -85,3 +88,5 @@ private:
     // Only the runs use it, one at a time; long ago at creation.
     TDateTime FLastRun;
 };
+
+} // namespace server

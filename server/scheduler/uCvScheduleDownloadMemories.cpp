@@ -19,6 +19,8 @@
 #include <cmath>
 #include <system_error>
 
+namespace server {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -218,3 +220,5 @@ void TCvScheduleDownloadMemories::AddMemoryDownloadJobs()
         }
     }
 }
+
+} // namespace server

@@ -2,11 +2,14 @@
 
 #include "KroShare/uKroDateTime.h"
 #include "server/scheduler/uCvScheduleItem.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
+
+namespace server {
 
 class TServerServices;
 class TVeltoServerEngine;
@@ -68,3 +71,5 @@ private:
     TDateTime FLastRun;
     TDateTime FScheduleStart;
 };
+
+} // namespace server

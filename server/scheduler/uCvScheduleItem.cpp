@@ -13,6 +13,8 @@
 #include <cmath>
 #include <optional>
 
+namespace server {
+
 namespace {
 
 long long WholeSecondsBetween(TDateTime a, TDateTime b)
@@ -135,3 +137,5 @@ void TCvScheduleItem::ThreadTerminate()
     FLastExecuted = Now();
     FRunning = false;
 }
+
+} // namespace server

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uKroDateTime.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <functional>
@@ -9,7 +10,11 @@
 #include <string>
 #include <string_view>
 
+namespace kroshare {
 class TKroThread;
+} // namespace kroshare
+
+namespace server {
 
 // How a schedule hands an action to the action queue: its identifier,
 // whether a copy may wait beside one already queued, and its data text.
@@ -86,3 +91,5 @@ private:
     TDateTime FLastExecuted;
     bool FRunning = false;
 };
+
+} // namespace server

@@ -8,6 +8,8 @@
 #include <limits>
 #include <string>
 
+namespace server {
+
 TCvScheduleMemoryCheck::TCvScheduleMemoryCheck(std::filesystem::path statusFile)
     : TCvScheduleItem("TCvScheduleMemoryCheck"), FStatusFile(std::move(statusFile))
 {
@@ -45,3 +47,5 @@ void TCvScheduleMemoryCheck::DoExecute()
     Log("[MemoryUsage]Increase:" + std::to_string(size - FLastValue), ltDebug);
     FLastValue = size;
 }
+
+} // namespace server

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "server/scheduler/uCvScheduleItem.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
 #include <filesystem>
+
+namespace server {
 
 // A debugging aid: each run logs the server's resident size in bytes and
 // how much it grew since the last run.
@@ -28,3 +31,5 @@ private:
     // The runs'.
     std::int64_t FLastValue = 0;
 };
+
+} // namespace server

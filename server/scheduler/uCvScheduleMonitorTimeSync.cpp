@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace server {
+
 namespace {
 
 constexpr int R3300Model = 1;
@@ -79,3 +81,5 @@ void TCvScheduleMonitorTimeSync::DoExecute()
     FLastR3300ID = chosen;
     FQueue("ACTION_TIME_SYNC", false, EncodeActnGetEventsParams(chosen, true));
 }
+
+} // namespace server

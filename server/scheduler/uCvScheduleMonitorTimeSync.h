@@ -1,9 +1,12 @@
 #pragma once
 
 #include "server/scheduler/uCvScheduleItem.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <memory>
 #include <string>
+
+namespace server {
 
 class TServerServices;
 class TVeltoServerEngine;
@@ -35,3 +38,5 @@ private:
     std::unique_ptr<TVeltoServerEngine> FEngine;
     int FLastR3300ID = 0;
 };
+
+} // namespace server

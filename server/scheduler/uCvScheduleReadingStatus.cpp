@@ -12,6 +12,8 @@
 #include <cmath>
 #include <string>
 
+namespace server {
+
 namespace {
 
 constexpr int R3300Model = 1;
@@ -106,3 +108,5 @@ void TCvScheduleReadingStatus::Dashboard(int r3300Id, const std::string &text) c
     if (FLogDashboard.load())
         Log("[Dashboard][Schedule][R3300ID:" + std::to_string(r3300Id) + "]" + text, ltDebug);
 }
+
+} // namespace server

@@ -1,10 +1,16 @@
 #pragma once
 
 #include "server/scheduler/uCvScheduleItem.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 
+namespace model {
 class TCvR3300;
+} // namespace model
+
+namespace server {
+
 class TServerServices;
 class TVeltoServerEngine;
 
@@ -37,3 +43,5 @@ private:
     // The runs'.
     bool FFirstRun = true;
 };
+
+} // namespace server

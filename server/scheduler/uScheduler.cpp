@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <memory>
 
+namespace server {
+
 namespace {
 
 // Guarded by SchedulerLock().
@@ -126,3 +128,5 @@ TCvScheduleItem::~TCvScheduleItem()
     if (ProcessScheduler())
         ProcessScheduler()->Remove(*this);
 }
+
+} // namespace server

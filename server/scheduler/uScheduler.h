@@ -1,13 +1,19 @@
 #pragma once
 
 #include "KroShare/uKrTimer.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <chrono>
 #include <string>
 #include <vector>
 
-class TCvScheduleItem;
+namespace kroshare {
 class TKrCriticalSection;
+} // namespace kroshare
+
+namespace server {
+
+class TCvScheduleItem;
 
 struct TSchedulerOptions {
     // How often the scheduler looks at its schedules.
@@ -66,3 +72,5 @@ void TickScheduler();
 // The process-wide scheduler's schedules in tick order; empty when none is
 // started.
 std::vector<std::string> ScheduledItemNames();
+
+} // namespace server

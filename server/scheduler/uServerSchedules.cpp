@@ -9,6 +9,8 @@
 #include "server/scheduler/uCvScheduleReadingStatus.h"
 #include "server/settings/uServerParameters.h"
 
+namespace server {
+
 namespace {
 
 std::size_t Index(TServerSchedule which)
@@ -152,3 +154,5 @@ void TServerSchedules::Free(TServerSchedule which)
 {
     FSchedules[Index(which)].reset();
 }
+
+} // namespace server

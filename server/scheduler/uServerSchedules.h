@@ -2,12 +2,15 @@
 
 #include "server/scheduler/uCvScheduleDownloadMemories.h"
 #include "server/scheduler/uCvScheduleItem.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
+
+namespace server {
 
 class TServerServices;
 struct TServerParameters;
@@ -112,3 +115,5 @@ public:
 private:
     std::array<std::unique_ptr<TCvScheduleItem>, ServerScheduleCount> FSchedules;
 };
+
+} // namespace server

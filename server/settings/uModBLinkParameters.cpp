@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+namespace server {
+
 namespace {
 
 std::atomic<bool> CertificateWarningGiven{false};
@@ -37,3 +39,5 @@ bool UncheckedControllerCertificatesWarned()
 {
     return CertificateWarningGiven.load();
 }
+
+} // namespace server

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/settings/uServerNamespace.h"
 #include "server/settings/uServerParameters.h"
+
+namespace server {
 
 // The settings of R3300 connections as the server's parameters give them;
 // the socket logging switch stays the parameters' own, so the parameters
@@ -13,3 +16,5 @@ TModBLinkSettings ModBLinkSettingsFromServerParameters(const TServerParameters &
 // then keep quiet about it. Any thread.
 void WarnOfUncheckedControllerCertificates();
 bool UncheckedControllerCertificatesWarned();
+
+} // namespace server

@@ -18,6 +18,8 @@
 #include <optional>
 #include <system_error>
 
+namespace server {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -1056,3 +1058,5 @@ std::optional<long long> ParseServerNumber(std::string_view text)
         return std::nullopt;
     return value;
 }
+
+} // namespace server

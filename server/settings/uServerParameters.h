@@ -3,6 +3,7 @@
 #include "KroShare/uKroDateTime.h"
 #include "protocol/uIndyCompression.h"
 #include "protocol/uTlsVersion.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <array>
 #include <atomic>
@@ -11,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace server {
 
 // How the R3300 alarm thread clears the alarm of one register.
 enum TAutoClearMethod {
@@ -464,3 +467,5 @@ void ConfigureLaptopModeParameters(TServerParameters &params);
 // double quotes grouping, compared without regard to case; other entries are
 // ignored.
 void ReadMinAvgMax(std::string_view text, bool &min, bool &avg, bool &max);
+
+} // namespace server

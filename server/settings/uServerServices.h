@@ -3,6 +3,10 @@
 #include <functional>
 #include <memory>
 
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
+
 class TAltOODBConnectionMgr;
 class TCommStatMgr;
 class TCvAddSiteMgr;
@@ -125,3 +129,5 @@ private:
     // The services, each behind its own lock (see uServerServices.cpp).
     const std::unique_ptr<TSlots> FSlots;
 };
+
+} // namespace server

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace server {
+
 namespace {
 
 constexpr const char *CommStatUpdateMessage = "MLEVENT_COMMSTATUPDATE";
@@ -276,3 +278,5 @@ void TCommStatMgr::ControllerDeleted(const std::string &data)
     if (saved)
         Announce();
 }
+
+} // namespace server

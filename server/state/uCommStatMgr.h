@@ -6,12 +6,15 @@
 #include "KroShare/uKroDateTime.h"
 #include "model/sites/uSiteCommStats.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerNamespace.h"
 #include "server/settings/uServerServices.h"
 
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
+
+namespace server {
 
 // The communication counters of every monitored controller: Modbus reads,
 // Modbus errors, connection time-outs, the last time-out, the last
@@ -104,3 +107,5 @@ private:
     // Last: it calls into the fields above until it goes.
     TCVLocalMessage FMessage{"TCommStatMgr"};
 };
+
+} // namespace server

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace server {
+
 bool TR3300OnlineStateManager::StateKnown(int r3300Id)
 {
     const std::lock_guard guard(FLock);
@@ -40,3 +42,5 @@ void TR3300OnlineStateManager::SetOffline(int r3300Id)
     TCVLocalMessage::SendMessage("IMLEVENT_COMMSLINKFAIL", std::to_string(r3300Id));
     Log(r3300Id, "Comms link fail", ltError);
 }
+
+} // namespace server

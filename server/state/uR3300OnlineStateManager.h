@@ -3,6 +3,10 @@
 #include <mutex>
 #include <set>
 
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
+
 // Which controllers answered the last time they were checked, so that a
 // controller that stops answering is reported once: the first time it is
 // found silent after the start, or after it answered again.
@@ -26,3 +30,5 @@ private:
     std::set<int> FRespondingR3300s;
     std::set<int> FStateKnown;
 };
+
+} // namespace server

@@ -3,6 +3,7 @@
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uKroClock.h"
 
+namespace server {
 
 namespace {
 
@@ -42,3 +43,5 @@ std::shared_ptr<TRealTimeCacheSite> TRealTimeCache::GetSiteCache(const std::stri
     entry.LastUsed = now;
     return entry.Site;
 }
+
+} // namespace server

@@ -2,6 +2,7 @@
 
 #include "KroShare/uKroDateTime.h"
 #include "model/measurements/uDataPoint.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <chrono>
 #include <map>
@@ -9,7 +10,11 @@
 #include <mutex>
 #include <string>
 
+namespace kroshare {
 class TIntegerList;
+} // namespace kroshare
+
+namespace server {
 
 // The last live data points read from a controller for one request, so that
 // clients showing the same live view within a few seconds cause one read.
@@ -87,3 +92,5 @@ private:
     // Guarded by FCS: the entries by request key, e.g. "DETAIL:12:1,2,".
     std::map<std::string, TEntry> FCaches;
 };
+
+} // namespace server

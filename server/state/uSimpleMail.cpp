@@ -14,6 +14,8 @@
 #include <system_error>
 #include <unistd.h>
 
+namespace server {
+
 namespace {
 
 std::string WithoutAngleBrackets(std::string text)
@@ -140,3 +142,5 @@ std::string TSimpleMail::SendAttachments(const TServerServices &services, const 
 {
     return SendAttachments(services.Settings().Email.EmailDropFolder, params, prefix);
 }
+
+} // namespace server

@@ -3,6 +3,10 @@
 #include <string>
 #include <string_view>
 
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
+
 class TServerServices;
 
 // One e-mail for the e-mail dispatcher, which sends what it finds in the drop
@@ -49,3 +53,5 @@ public:
     static std::string SendAttachments(const TServerServices &services, const TSimpleMailParams &params,
                                        std::string_view prefix = {});
 };
+
+} // namespace server

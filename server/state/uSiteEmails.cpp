@@ -11,6 +11,8 @@
 #include <optional>
 #include <string_view>
 
+namespace server {
+
 namespace {
 
 // n of a name "<prefix><n>" (prefix in any letter case, n a decimal from 0
@@ -70,3 +72,5 @@ const std::vector<std::string> *TSiteEmails::GetSiteEmails(int r3300Id) const
     const auto found = FEmailAddresses.find(r3300Id);
     return found == FEmailAddresses.end() ? nullptr : &found->second;
 }
+
+} // namespace server

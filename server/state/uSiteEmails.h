@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
+
 class TServerServices;
 
 // The e-mail addresses of each site, from SiteEmails.ini: a section
@@ -30,3 +34,5 @@ private:
     // Constant after construction; by controller id.
     std::map<int, std::vector<std::string>> FEmailAddresses;
 };
+
+} // namespace server

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace server {
+
 namespace {
 
 constexpr const char *ControllerDeletedMessage = "MLEVENT_R3300DELETED";
@@ -133,3 +135,5 @@ void TStatusCache::OnMessage(const std::string &name, const std::string &data)
         if (FSiteStatuses.GetItem(i)->GetR3300ID() == r3300Id)
             FSiteStatuses.Delete(i);
 }
+
+} // namespace server

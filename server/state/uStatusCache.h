@@ -3,11 +3,16 @@
 #include "KroShare/uCVLocalMessage.h"
 #include "KroShare/uKroDateTime.h"
 #include "model/sites/uSiteStatus.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <string>
 
+namespace kroshare {
 class TItemIndex;
+} // namespace kroshare
+
+namespace server {
 
 // The dashboard's short status texts, kept in memory only: one entry per
 // controller, status type (1 controller, 2 string, 3 controller alarm,
@@ -65,3 +70,5 @@ private:
     // Last: it calls into the fields above until it goes.
     TCVLocalMessage FLocalMessageHandler{"StatusCache"};
 };
+
+} // namespace server

@@ -22,6 +22,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 const std::string Password = "p7Rk2mQx9LbT4wZc8NvH3sJd";

@@ -40,6 +40,11 @@
 #include <thread>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+using namespace server;
+
 namespace {
 
 // A maker of R3302 pools that counts what it makes and for whom.

@@ -18,6 +18,9 @@
 #include <tuple>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 using TRule = std::array<int, 6>; // id, event type, R3300, string, monoblock 1, monoblock 2

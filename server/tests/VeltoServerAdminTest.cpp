@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 const TDateTime Start = EncodeDateTime(2024, 7, 1, 10, 0, 0, 0);

@@ -24,6 +24,8 @@
 #include <optional>
 #include <random>
 
+namespace server {
+
 using namespace platform;
 
 namespace {
@@ -230,3 +232,5 @@ int RunServerWindow(int argc, char **argv, bool startAtOnce)
         },
         [](TCvVeltoServerGUI &window) { window.StopAndClose(); });
 }
+
+} // namespace server

@@ -1,16 +1,21 @@
 #pragma once
 
 #include "qtplatform/uServiceWindow.h"
+#include "server/settings/uServerNamespace.h"
 #include "server/uCvVeltoServerMgr.h"
 
 #include <memory>
 
-class QLabel;
-class QPushButton;
-class TFormSummaryGenerator;
 namespace platform {
 class TDialogs;
-}
+} // namespace platform
+
+class QLabel;
+class QPushButton;
+
+namespace server {
+
+class TFormSummaryGenerator;
 
 // The server's window mode (the program's "-app"): the program runs as a
 // small window whose Start and Stop drive one server manager, for test and
@@ -71,3 +76,5 @@ private:
 // the window. Runs on the main thread until the window closes and answers
 // the exit code: 0, or 1 after a stop that failed. The settings are loaded.
 int RunServerWindow(int argc, char **argv, bool startAtOnce);
+
+} // namespace server

@@ -27,6 +27,8 @@
 #include <cmath>
 #include <exception>
 
+namespace server {
+
 namespace {
 
 // The kinds of measurement the form generates (device types of the inputs)
@@ -372,3 +374,5 @@ void TFormSummaryGenerator::Status(const QString &line)
 {
     FStatus->appendPlainText(line);
 }
+
+} // namespace server

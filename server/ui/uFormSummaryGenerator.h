@@ -3,6 +3,7 @@
 #include "KroShare/uIntegerList.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/measurements/uDeviceInputSummary.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <QWidget>
 
@@ -12,6 +13,10 @@
 #include <random>
 #include <vector>
 
+namespace platform {
+class TDialogs;
+} // namespace platform
+
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -20,11 +25,11 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTreeWidget;
+
+namespace server {
+
 class TServerServices;
 class TVeltoServerEngine;
-namespace platform {
-class TDialogs;
-}
 
 // A utility window of the server's window mode that writes test daily
 // summaries for every measurement input of one site: each input's summary of
@@ -89,3 +94,5 @@ private:
     std::map<int, TDeviceInputSummary *> FStartingByInput;  // into FStartingSummaries
     TDeviceInputSummarys FSummaries;
 };
+
+} // namespace server

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <string>
 
+namespace server {
+
 namespace {
 
 std::atomic<platform::TDialogs *> MessageDialogs{nullptr};
@@ -46,3 +48,5 @@ TWindowMessages::~TWindowMessages()
     KroSetMessageHandler(nullptr);
     MessageDialogs.store(nullptr);
 }
+
+} // namespace server

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "server/settings/uServerNamespace.h"
+
 namespace platform {
 class TDialogs;
 }
+
+namespace server {
 
 // While it lives, the library's messages (KroShowMessage) appear as message
 // boxes of the window mode. A message from another thread is shown on the
@@ -17,3 +21,5 @@ public:
     TWindowMessages(const TWindowMessages &) = delete;
     TWindowMessages &operator=(const TWindowMessages &) = delete;
 };
+
+} // namespace server

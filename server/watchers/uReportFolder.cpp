@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace server {
+
 namespace fs = std::filesystem;
 
 bool HasReportExtension(const fs::path &file)
@@ -17,3 +19,5 @@ bool LiesInside(const fs::path &path, const fs::path &folder)
     const fs::path relative = path.lexically_relative(folder);
     return !relative.empty() && *relative.begin() != ".." && relative != ".";
 }
+
+} // namespace server

@@ -2,6 +2,10 @@
 
 #include <filesystem>
 
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
+
 // What counts as a report of the report folder, for the monitoring server,
 // which hands report files to clients, and the report server, which deletes
 // and moves them. Any thread; no state.
@@ -12,3 +16,5 @@ bool HasReportExtension(const std::filesystem::path &file);
 // Whether the path lies below the folder (the folder itself does not);
 // both already resolved.
 bool LiesInside(const std::filesystem::path &path, const std::filesystem::path &folder);
+
+} // namespace server

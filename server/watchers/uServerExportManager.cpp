@@ -17,6 +17,8 @@
 #include <system_error>
 #include <unistd.h>
 
+namespace server {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -168,3 +170,5 @@ TServerExportManager::TRequestMarks TServerExportManager::ReadMarks(TVeltoServer
     }
     return marks;
 }
+
+} // namespace server

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "KroShare/uKroThread.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <chrono>
 #include <map>
 #include <optional>
 #include <string>
+
+namespace server {
 
 class TServerServices;
 class TVeltoServerEngine;
@@ -114,3 +117,5 @@ private:
     // Last: joined before the fields above go.
     TKroThread FThread;
 };
+
+} // namespace server

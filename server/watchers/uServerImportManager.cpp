@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <system_error>
 
+namespace server {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -182,3 +184,5 @@ std::vector<std::tuple<int, int, int>> TServerImportManager::CachedJobs()
         jobs.emplace_back(job->GetImportJobID(), job->GetState(), job->GetProgressActualStep());
     return jobs;
 }
+
+} // namespace server

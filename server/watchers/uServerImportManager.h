@@ -3,6 +3,7 @@
 #include "KroShare/uKrCriticalSection.h"
 #include "KroShare/uKrTimer.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <chrono>
@@ -11,8 +12,13 @@
 #include <tuple>
 #include <vector>
 
+namespace model {
 class TImportJob;
 class TImportJobs;
+} // namespace model
+
+namespace server {
+
 struct TServerParameters;
 class TServerServices;
 
@@ -98,3 +104,5 @@ private:
     // Last: stopped before the fields above go.
     TKrTimer FTimer;
 };
+
+} // namespace server

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <system_error>
 
+namespace server {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -198,3 +200,5 @@ std::vector<std::pair<int, int>> TServerReportManager::CachedItems()
         items.emplace_back(item->GetReportItemID(), item->GetState());
     return items;
 }
+
+} // namespace server

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <system_error>
 
+namespace server {
+
 namespace fs = std::filesystem;
 
 std::string SiteNameToPathComponent(std::string_view siteName)
@@ -43,3 +45,5 @@ fs::path GetSiteExportDirectory(const fs::path &root, std::string_view siteName)
         throw EInOutError("The folder " + folder.string() + " does not lie below " + root.string());
     return folder;
 }
+
+} // namespace server

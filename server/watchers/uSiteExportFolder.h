@@ -4,6 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
+
 // Site names come from controllers and clients and name folders and files
 // of the export folders. As they stand they could climb out of the export
 // folder ("..", "/") or carry control characters, so every export that
@@ -18,3 +22,5 @@ std::string SiteNameToPathComponent(std::string_view siteName);
 // created with every missing parent. EInOutError when it cannot be created
 // or when, links resolved, it is not a folder directly below the root.
 std::filesystem::path GetSiteExportDirectory(const std::filesystem::path &root, std::string_view siteName);
+
+} // namespace server

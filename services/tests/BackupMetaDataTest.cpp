@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <fstream>
 
+using namespace kroshare;
+using namespace model;
+
 using namespace services;
 using ::testing::ElementsAre;
 

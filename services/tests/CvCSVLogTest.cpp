@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <thread>
 
+using namespace kroshare;
+
 namespace {
 
 class CvCSVLogTest : public ::testing::Test {

@@ -15,6 +15,9 @@
 
 #include <unistd.h>
 
+using namespace kroshare;
+using namespace model;
+
 using namespace services;
 using ::testing::ElementsAre;
 

@@ -13,6 +13,8 @@
 
 #include <filesystem>
 
+using namespace kroshare;
+
 namespace {
 
 using ::testing::ElementsAre;

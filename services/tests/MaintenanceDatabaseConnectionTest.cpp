@@ -19,6 +19,9 @@
 
 #include <unistd.h>
 
+using namespace kroshare;
+using namespace model;
+
 using namespace services;
 using ::testing::UnorderedElementsAre;
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 namespace {
 
 constexpr std::string_view Key = "hv5nq8zr2tw7mk4px9bl3cy";

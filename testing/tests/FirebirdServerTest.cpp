@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kroshare;
+
 namespace {
 
 TEST(FirebirdServerTest, ReadsShellAssignments)

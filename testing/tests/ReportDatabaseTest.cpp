@@ -31,6 +31,9 @@
 #include <tuple>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace fs = std::filesystem;
 
 namespace {

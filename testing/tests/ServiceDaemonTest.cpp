@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 

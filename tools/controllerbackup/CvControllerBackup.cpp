@@ -7,6 +7,8 @@
 #include "tools/controllerbackup/uControllerBackupService.h"
 #include "tools/controllerbackup/ui/uControllerBackupGUI.h"
 
+using namespace kroshare;
+
 int main(int argc, char **argv)
 {
     platform::EchoOSLogOutsideTheJournal();

@@ -18,6 +18,9 @@
 #include <limits>
 #include <optional>
 
+using namespace kroshare;
+using namespace server;
+
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+using namespace kroshare;
+
 // A request to a controller failed: it could not be reached, its answer was
 // not read, or its status was not 200 ("HTTP ERROR:" + status).
 KRO_DECLARE_EXCEPTION(EControllerAPI, Exception);

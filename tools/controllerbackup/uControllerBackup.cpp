@@ -10,6 +10,8 @@
 #include <cmath>
 #include <fstream>
 
+using namespace kroshare;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -15,7 +15,11 @@
 #include <string>
 #include <string_view>
 
+namespace kroshare {
 class TKrLoggingThread;
+} // namespace kroshare
+
+using namespace kroshare;
 
 // A site could not be backed up (firmware, file name).
 KRO_DECLARE_EXCEPTION(EControllerBackup, Exception);

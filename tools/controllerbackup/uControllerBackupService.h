@@ -3,6 +3,8 @@
 #include "KroShare/uServiceShell.h"
 #include "tools/controllerbackup/uControllerBackup.h"
 
+using namespace kroshare;
+
 // The program CvControllerBackup: a foreground daemon by default (a systemd
 // unit runs it; SIGTERM or SIGINT stops it, SIGUSR1 pauses and SIGUSR2
 // continues it), or the small window with "-app". Both drive one

@@ -4,6 +4,9 @@
 #include "services/uSettingsValues.h"
 #include "server/settings/uServerParameters.h"
 
+using namespace kroshare;
+using namespace server;
+
 namespace fs = std::filesystem;
 using namespace SettingsValues;
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+using namespace kroshare;
+
 // The settings file is missing, or the backup folder cannot be made.
 KRO_DECLARE_EXCEPTION(EControllerBackupSettings, Exception);
 

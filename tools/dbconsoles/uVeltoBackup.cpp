@@ -16,6 +16,8 @@
 #include <optional>
 #include <sstream>
 
+using namespace kroshare;
+
 namespace dbconsoles {
 
 namespace {

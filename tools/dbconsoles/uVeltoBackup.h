@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 namespace dbconsoles {
 
 enum class TOperation { opBackup = 1, opRestore = 2 };

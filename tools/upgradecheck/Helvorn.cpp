@@ -11,6 +11,8 @@
 #include <iostream>
 #include <string>
 
+using namespace kroshare;
+
 int main()
 {
     RegisterUpgradeClasses();

@@ -11,6 +11,8 @@
     F(String<64>, DataKey)       \
     F(String<64>, DataValue)
 
+using namespace kroshare;
+
 class TRegisterData : public TItem {
     KRO_ITEM(TRegisterData, TItem, TRegisterData_FIELDS)
 };

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <filesystem>
 
+using namespace kroshare;
+
 namespace fs = std::filesystem;
 
 namespace {

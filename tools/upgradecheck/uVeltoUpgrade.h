@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 // The check the database upgrade runs before it restarts the system: when
 // one of the report programs is running, every report item is deleted and
 // a restart is asked for. It tells its caller through two text files beside

@@ -5,6 +5,8 @@
 #include "services/uMaintenanceDatabaseConnection.h"
 #include "tools/veltoutils/uConsoleDates.h"
 
+using namespace kroshare;
+
 namespace veltoutils {
 
 namespace {

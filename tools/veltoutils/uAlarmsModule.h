@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+using namespace kroshare;
+
 namespace veltoutils {
 
 // The console's "Alarms" module: lists the stored alarms of a date range and

@@ -18,6 +18,11 @@
 #include <filesystem>
 #include <memory>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 namespace veltoutils {
 
 namespace {

@@ -4,7 +4,9 @@
 
 #include <string>
 
+namespace protocol {
 class TCvServerModule;
+} // namespace protocol
 
 namespace veltoutils {
 
@@ -27,11 +29,11 @@ public:
 
 private:
     // The tasks, each on the connection of the run.
-    void List(TCvServerModule &server);
-    void SetAll(TCvServerModule &server, bool enabled);
-    void SetOne(TCvServerModule &server, int r3300Id, bool enabled);
-    void MakeList(TCvServerModule &server, const std::string &fileName);
-    void UseList(TCvServerModule &server, const std::string &fileName);
+    void List(protocol::TCvServerModule &server);
+    void SetAll(protocol::TCvServerModule &server, bool enabled);
+    void SetOne(protocol::TCvServerModule &server, int r3300Id, bool enabled);
+    void MakeList(protocol::TCvServerModule &server, const std::string &fileName);
+    void UseList(protocol::TCvServerModule &server, const std::string &fileName);
 };
 
 } // namespace veltoutils

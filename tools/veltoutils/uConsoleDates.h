@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+using namespace kroshare;
+
 namespace veltoutils {
 
 // Dates shown to and typed by support staff follow the short date form of

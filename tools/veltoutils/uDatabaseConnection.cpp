@@ -2,6 +2,8 @@
 
 #include "KroShare/uKroExceptions.h"
 
+using namespace kroshare;
+
 namespace veltoutils {
 
 TDatabaseQuery::TDatabaseQuery(TFbAttachment &attachment, std::string sql)

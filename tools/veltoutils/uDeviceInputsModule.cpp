@@ -15,6 +15,10 @@
 #include <chrono>
 #include <filesystem>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace veltoutils {
 
 namespace {

@@ -16,6 +16,9 @@
 #include <fstream>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace veltoutils {
 
 namespace {

@@ -2,7 +2,9 @@
 
 #include <string>
 
+namespace model {
 class TDeviceInputs;
+} // namespace model
 
 namespace veltoutils {
 
@@ -15,10 +17,10 @@ namespace veltoutils {
 // Keeps nothing between calls; one thread.
 class TDeviceInputsToCSV {
 public:
-    std::string ToText(const std::string &title, const TDeviceInputs &inputs) const;
+    std::string ToText(const std::string &title, const model::TDeviceInputs &inputs) const;
     // Writes the text to the file, replacing it; raises EInOutError when the
     // file cannot be written.
-    void WriteHtml(const std::string &fileName, const std::string &title, const TDeviceInputs &inputs) const;
+    void WriteHtml(const std::string &fileName, const std::string &title, const model::TDeviceInputs &inputs) const;
 };
 
 } // namespace veltoutils

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <regex>
 
+using namespace kroshare;
+
 namespace veltoutils {
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+using namespace server;
+
 namespace veltoutils {
 
 // Searches the local networks for R3300 controllers and prints each answer

@@ -5,6 +5,9 @@
 #include "services/uMaintenanceDatabaseConnection.h"
 #include "model/sites/uConnectionInfoSocket.h"
 
+using namespace kroshare;
+using namespace model;
+
 namespace veltoutils {
 
 namespace {

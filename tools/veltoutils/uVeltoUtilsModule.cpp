@@ -2,6 +2,8 @@
 
 #include "KroShare/uKroStrings.h"
 
+using namespace kroshare;
+
 namespace veltoutils {
 
 bool ParseOption(const std::vector<std::string> &arguments, std::string_view name, std::string &value)

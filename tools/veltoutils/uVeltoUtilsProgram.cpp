@@ -10,6 +10,10 @@
 
 #include <filesystem>
 
+using namespace kroshare;
+using namespace protocol;
+using namespace server;
+
 namespace veltoutils {
 
 TVeltoUtilsOptions DefaultVeltoUtilsOptions()

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+using namespace kroshare;
+
 namespace adminutility {
 
 // The program's main window over a base folder (VELTO_HOME) of the shipped

@@ -40,6 +40,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace kroshare;
+using namespace server;
+
 using namespace adminutility;
 using ::testing::ElementsAre;
 namespace fs = std::filesystem;

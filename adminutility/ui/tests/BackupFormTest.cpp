@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 using namespace adminutility;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;

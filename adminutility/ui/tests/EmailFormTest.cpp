@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 using namespace adminutility;
 namespace fs = std::filesystem;
 

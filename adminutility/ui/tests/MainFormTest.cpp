@@ -32,6 +32,9 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+using namespace importexport;
+
 using namespace adminutility;
 namespace fs = std::filesystem;
 

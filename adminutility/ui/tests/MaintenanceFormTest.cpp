@@ -33,6 +33,9 @@
 
 #include <unistd.h>
 
+using namespace kroshare;
+using namespace model;
+
 using namespace adminutility;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;

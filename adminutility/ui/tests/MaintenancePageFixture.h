@@ -24,6 +24,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace kroshare;
+
 // The Configuration page over a scratch database of the local server, its
 // credentials store in the base folder (VELTO_HOME) holding the server's
 // administrator account and a shared-account password, the utility's

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+using namespace kroshare;
+
 using namespace adminutility;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;

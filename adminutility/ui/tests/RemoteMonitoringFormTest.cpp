@@ -30,6 +30,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace kroshare;
+using namespace importexport;
+
 using namespace adminutility;
 namespace fs = std::filesystem;
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 using namespace adminutility;
 
 namespace {

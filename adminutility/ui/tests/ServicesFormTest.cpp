@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 namespace fs = std::filesystem;
 using namespace adminutility;
 

@@ -29,6 +29,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace kroshare;
+using namespace model;
+
 using namespace adminutility;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;

@@ -22,6 +22,11 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 using namespace std::chrono_literals;
 using testing::HasSubstr;
 using testing::StartsWith;

@@ -31,6 +31,11 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 

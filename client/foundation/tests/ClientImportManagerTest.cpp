@@ -32,6 +32,8 @@
 #include <tuple>
 #include <vector>
 
+using namespace kroshare;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -24,6 +24,9 @@
 
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 // The state-of-charge and state-of-health inputs add no field to a device input's.

@@ -35,6 +35,10 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 

@@ -30,6 +30,10 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 namespace fs = std::filesystem;
 
 namespace {

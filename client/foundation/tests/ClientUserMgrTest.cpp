@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 namespace {
 
 // The notices one broadcaster announced, for the life of the object.

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 namespace {
 
 // A report view as designed: the kept controls carry tag 100, the others

@@ -35,6 +35,11 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 using namespace std::chrono_literals;
 
 namespace {

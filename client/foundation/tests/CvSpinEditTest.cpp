@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+using namespace kroshare;
+
 namespace {
 
 // A shown window with the edit under test and a neighbour that takes the

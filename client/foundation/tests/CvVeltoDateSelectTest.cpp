@@ -14,6 +14,8 @@
 
 #include <vector>
 
+using namespace kroshare;
+
 namespace {
 
 // A shown panel on 15 March 2027 (no leap year) at 10:30, recording who

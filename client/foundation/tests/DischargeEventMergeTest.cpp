@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+
 namespace {
 
 const TDateTime Start = EncodeDateTime(2026, 3, 14, 10, 0, 0, 0);

@@ -24,6 +24,11 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 namespace {
 
 constexpr int EventCount = 250;

@@ -23,6 +23,8 @@
 #include <typeinfo>
 #include <vector>
 
+using namespace kroshare;
+
 namespace {
 
 // Editors on a shown host, over the test records, with the client's

@@ -30,6 +30,8 @@
     F(Boolean, Monitored)       \
     F(Item<TTestPart>, Spare)
 
+using namespace kroshare;
+
 class TFormTestCell : public TItem {
     KRO_ITEM(TFormTestCell, TItem, TFormTestCell_FIELDS)
 public:

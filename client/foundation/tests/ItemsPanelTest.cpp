@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+using namespace protocol;
+
 namespace {
 
 class ItemsPanel : public TOtherOperatorCalls {

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+using namespace protocol;
+
 namespace {
 
 using namespace std::chrono_literals;

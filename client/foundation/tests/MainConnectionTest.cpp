@@ -24,6 +24,9 @@
 #include <thread>
 #include <vector>
 
+using namespace protocol;
+using namespace server;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -28,6 +28,10 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 using namespace std::chrono_literals;
 
 namespace {

@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 constexpr const char *WrongCurrent = "Current entered password is incorrect. Please re-enter";

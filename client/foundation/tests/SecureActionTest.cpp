@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 // Adds a setting of the code with the text to the manager's settings list,

@@ -35,6 +35,11 @@
 #include <thread>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 using ::testing::HasSubstr;
 
 namespace {

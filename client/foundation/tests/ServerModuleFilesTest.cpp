@@ -26,6 +26,11 @@
 #include <thread>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <string>
 
+using namespace kroshare;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 namespace {
 
 // A name and a value per row, the row's number in its node data; the

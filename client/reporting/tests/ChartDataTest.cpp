@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+using namespace kroshare;
+
 namespace {
 
 // A record of a list, as a reader would hold it: created, then stored.

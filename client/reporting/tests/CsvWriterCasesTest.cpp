@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+
 // The string-detail CSV writers on small reading lists made here.
 namespace {
 

@@ -22,6 +22,9 @@
 
 #include <algorithm>
 
+using namespace kroshare;
+using namespace server;
+
 // The detailed string status page against the string-detail world: the
 // string selector, the refresh cycle on the fake clock, stale answers and
 // forced ohmic measurements.

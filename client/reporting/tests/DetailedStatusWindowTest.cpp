@@ -16,6 +16,9 @@
 
 #include <qcustomplot.h>
 
+using namespace kroshare;
+using namespace server;
+
 // The detailed status page in the main window, in the real-time view: the
 // detail request shows the string, Save and
 // View follow DataReady, and a chart's "Last Discharge" opens the Graph by

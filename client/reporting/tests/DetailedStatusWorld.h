@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+
 // The string-detail world with what the detailed status page needs beyond
 // it. North gets a second string of 24 blocks (25-48, on channels 25-48 of
 // the controller's own unit, the same limits, every value 10 mV and 0.1°

@@ -34,6 +34,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+
 namespace {
 
 // Counts the notices about one list while it lives, noting how many traces

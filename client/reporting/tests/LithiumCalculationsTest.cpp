@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace model;
+
 namespace {
 
 constexpr int R3300 = 5;

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 namespace {
 
 std::vector<std::string> Entries(const QComboBox &box)

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 namespace {
 
 // A record of a list as the builders hold it: created, then settled.

@@ -26,6 +26,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 // A level the administrator made without either right the server's policy
 // accepts for saving a report item: a request forced through the wizard
 // meets the server's refusal, the wizard stays open and nothing is

@@ -26,6 +26,8 @@
 #include <iterator>
 #include <map>
 
+using namespace kroshare;
+
 namespace {
 
 constexpr const char *Prompt = "Select a report by clicking on one of the buttons in the \"Report Type\" panel";

@@ -29,6 +29,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 // The keys of the seeded system "Plant", whose stored data the request
 // views list: two named strings of four blocks with string-voltage,
 // string-current and block-voltage inputs (no temperatures); daily voltage

@@ -22,6 +22,10 @@
 #include <set>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace fs = std::filesystem;
 
 namespace {

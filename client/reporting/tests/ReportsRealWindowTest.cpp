@@ -27,6 +27,10 @@
 #include <thread>
 #include <vector>
 
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 

@@ -39,6 +39,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::TModalResult;

@@ -24,6 +24,9 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 // The string detail charts in-process: readings are put straight into the
 // state's cache, the charts drawn into an offscreen scroll box.
 namespace {

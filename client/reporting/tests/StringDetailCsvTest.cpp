@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+using namespace model;
+
 // The CSV writers on the readings of the string-detail world, against
 // golden files written by hand (tests/golden/StringDetail*.csv). Each case
 // runs in a test program run of its own, so the Fahrenheit switch of one

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+
 namespace {
 
 constexpr int Site = 7;

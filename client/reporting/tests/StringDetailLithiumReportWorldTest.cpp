@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+
 namespace {
 
 using namespace stringdetail;

@@ -28,6 +28,9 @@
 #include <functional>
 #include <sstream>
 
+using namespace kroshare;
+using namespace server;
+
 namespace fs = std::filesystem;
 using namespace stringdetail;
 

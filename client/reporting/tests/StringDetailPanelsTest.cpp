@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+
 namespace {
 
 constexpr int Site = 12;

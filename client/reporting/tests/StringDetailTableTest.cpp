@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+
 // The readings table on readings put straight into the state's cache: the
 // header, the rows from the strings' block ranges, the cells' texts and
 // hints, and the colours as the table paints them.

@@ -37,6 +37,11 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 // The string-detail world: the daemon with "North" (the R3300 on its
 // simulator) seeded as one lead-acid string of 24 blocks whose real-time
 // readings the server reads from the simulator's registers, and the client

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 // A second seeded system, "Yard", whose two strings both hold voltage data
 // (over different spans) and ohmic data over one span; string 1 carries
 // ohmic and block-voltage limits for the limit suggestion, string 2 none

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+
 namespace {
 
 // The Alarm Notification view against the settings world. Each test puts

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+
 namespace {
 
 // The Battery Types view against the settings world. TearDown deletes the

@@ -12,6 +12,9 @@
 
 #include <string>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 // The settings world with two levels whose names only look like the

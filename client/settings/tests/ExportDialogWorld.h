@@ -27,6 +27,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 // What the world stores, by key, and the stored events' times.
 struct TExportDialogSeed {
     // "Alpha": strings 1 and 2, each a string voltage input (level 2, type

@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <regex>
 
+using namespace kroshare;
+
 namespace {
 
 // The diagnostic sections of the general settings dialog, started with

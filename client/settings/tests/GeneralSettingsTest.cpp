@@ -26,6 +26,8 @@
 #include <fstream>
 #include <iterator>
 
+using namespace kroshare;
+
 namespace {
 
 namespace fs = std::filesystem;

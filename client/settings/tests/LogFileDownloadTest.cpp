@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+using namespace kroshare;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -14,6 +14,8 @@
 
 #include <cmath>
 
+using namespace kroshare;
+
 namespace {
 
 class NewExport : public ExportDialogWorld {

@@ -27,6 +27,10 @@
 #include <fstream>
 #include <optional>
 
+using namespace kroshare;
+using namespace model;
+using namespace importexport;
+
 namespace {
 
 const QColor Green(0x7F, 0xC5, 0x23);

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+
 namespace {
 
 // The view against the settings world. TearDown gives the seeded levels'

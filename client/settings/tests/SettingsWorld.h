@@ -45,6 +45,11 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 namespace settings {
 // The COM number of West; the daemon's [SERIAL PORTS] maps it to the serial
 // simulator's pseudo-terminal.

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+using namespace model;
+
 // The world as every Systems view test finds it.
 TEST_F(SettingsWorld, StoresThreeDisabledSystemsWithTheirRecords)
 {

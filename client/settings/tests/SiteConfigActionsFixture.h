@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 // Scripted dialogs that run a probe as each message box is shown, before it
 // is answered: what the server holds while the operator is asked.
 class TProbingDialogs : public TScriptedDialogs {

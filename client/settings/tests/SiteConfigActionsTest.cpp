@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 using platform::TModalResult;
 using platform::TMsgDlgButtons;
 using platform::TMsgDlgType;

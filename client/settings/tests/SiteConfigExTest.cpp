@@ -39,6 +39,9 @@
 #include <fstream>
 #include <sstream>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 using platform::TModalResult;

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <set>
 
+using namespace model;
+
 namespace {
 
 // North's strings as its inputs define them: string 1 "Bank Z" with

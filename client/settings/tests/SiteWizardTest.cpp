@@ -25,6 +25,9 @@
 #include <optional>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 TEST(SiteWizardAddStates, EachStateGivesItsTextAndProgress)

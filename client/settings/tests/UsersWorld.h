@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+using namespace model;
+
 // The settings world with the Users view: the view made by each test as
 // the logged-in operator sees it. TearDown puts back the seeded users (their
 // records, passwords and levels' names) and deletes users a test added.

@@ -26,6 +26,9 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 // The alarms page on its own queue against the server and the simulated
 // R3300: the alarms in the controller's alarm slots through
 // GETCURRENTALARMS (read at each call with the alarm manager off, its copy

@@ -23,6 +23,8 @@
 #include <memory>
 #include <vector>
 
+using namespace server;
+
 using namespace std::chrono_literals;
 
 namespace {

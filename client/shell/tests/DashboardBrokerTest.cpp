@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 // One status entry as the server's status cache sends it, its key packed as

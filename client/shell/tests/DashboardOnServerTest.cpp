@@ -44,6 +44,9 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 using json = nlohmann::json;

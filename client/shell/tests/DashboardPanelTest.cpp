@@ -17,6 +17,8 @@
 #include <tuple>
 #include <vector>
 
+using namespace model;
+
 namespace {
 
 const QColor Ground(0, 0, 255);

@@ -26,6 +26,9 @@
 #include <thread>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 using namespace std::chrono_literals;
 
 // A server whose two systems are deleted: the dashboard has no system to show

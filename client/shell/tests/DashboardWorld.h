@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+using namespace model;
+
 // Device inputs of the dashboard suites' systems, stored through the world's
 // store hook (the calling thread has the database open). The server lists a
 // system's strings by its string-level inputs; a scope id places an R3302's

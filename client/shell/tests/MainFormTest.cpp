@@ -53,6 +53,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace protocol;
+using namespace server;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 

@@ -37,6 +37,10 @@
 #include <memory>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 // The monitor status view against the server and the simulated R3300 (the
 // alarm manager off): its pages by tag and by the bus messages, one view
 // for Summary and Detail, the error panel of a failed request and Retry on

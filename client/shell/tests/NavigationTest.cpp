@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 namespace {
 
 QImage Render(QWidget &widget)

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+using namespace kroshare;
+
 // The older scrambler written out from its description, so that the reader
 // is checked against profiles in that form.
 inline std::string ScrambleOlderFormA(const std::string &plain)

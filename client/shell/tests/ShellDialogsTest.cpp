@@ -39,6 +39,9 @@
 #include <typeinfo>
 #include <vector>
 
+using namespace kroshare;
+using namespace server;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+using namespace server;
+
 // What the alarm views' suites on the kit's world share: the alarm
 // manager's settings and the R3300 simulator's one alarm.
 namespace simulatoralarm {

@@ -23,6 +23,8 @@
 #include <fstream>
 #include <sstream>
 
+using namespace model;
+
 // The status overview page against the real server and its simulators: the
 // request cycles on the fake clock, the table, the charts and the saves.
 namespace {

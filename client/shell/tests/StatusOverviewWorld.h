@@ -19,6 +19,10 @@
 #include <memory>
 #include <thread>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 // The string-detail world (North: one lead-acid string of 24 blocks;
 // South: a lithium string) with two more systems:
 // - "West", a second R3300 on North's line (bus address WestSlave): four

@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+using namespace server;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 

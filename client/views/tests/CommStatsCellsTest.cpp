@@ -15,6 +15,9 @@
 #include <memory>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+
 // The statistics grid's texts and order, on records made by hand: no
 // server is needed to tell what a row shows.
 namespace {

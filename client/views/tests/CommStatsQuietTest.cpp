@@ -19,6 +19,9 @@
 #include <set>
 #include <sstream>
 
+using namespace kroshare;
+using namespace protocol;
+
 namespace fs = std::filesystem;
 
 // The page against the daemon when no system is polled: every row shows

@@ -14,6 +14,9 @@
 #include <chrono>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+
 // The page against the daemon while North and South are polled: counts
 // that move with the simulators' traffic, systems added and deleted on the
 // server, and the actions that reach it.

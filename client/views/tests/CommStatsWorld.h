@@ -25,6 +25,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 // The communication statistics page's world: the kit's daemon with North
 // (the R3300 on its simulator) and South (the R3302 on its simulator), and
 // beside them systems whose connections are disabled, so that the server

@@ -26,6 +26,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 using DailyDataView = DailyDataWorld;
 
 namespace {

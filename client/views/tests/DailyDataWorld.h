@@ -21,6 +21,9 @@
 #include <memory>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 // The Graph by Day page's world: the views world (ViewsWorld.h) with daily
 // summaries stored for the page to read; no controller traffic.
 //

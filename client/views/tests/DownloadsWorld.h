@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 // The memory-download world: the views world (ViewsWorld.h), whose
 // simulated R3300 "North" holds a charge memory of each of its two strings,
 // named so and configured on the controller as strings 1 (blocks 1-24) and 2 (25-48) so

@@ -41,6 +41,9 @@
 #include <sstream>
 #include <thread>
 
+using namespace kroshare;
+using namespace model;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -24,6 +24,11 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+using namespace importexport;
+
 // The export round trip's world: the kit's daemon (CvMonitorServer on a
 // server-kind scratch database) with the export service CvExporter beside
 // it, working, and one system with data in one day, Day, that an export of

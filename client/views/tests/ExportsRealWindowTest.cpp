@@ -36,6 +36,10 @@
 #include <string>
 #include <utility>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <fstream>
 
+using namespace protocol;
+
 namespace {
 
 using namespace exportsworld;

@@ -31,6 +31,11 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 // The exports view's world: the kit's daemon with the export service beside
 // it, held from working ("MaxThreads" 0) so that the requests stay as
 // seeded. The requests below are stored through the persistence layer, all

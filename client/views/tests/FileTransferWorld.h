@@ -12,6 +12,8 @@
 #include <iterator>
 #include <string>
 
+using namespace server;
+
 // The file-transfer world: the running server with its completed-exports
 // folder, in which each test places the files it fetches, and an
 // administrator logged in on the window thread; per test a job queue of its

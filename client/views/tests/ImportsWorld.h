@@ -36,6 +36,11 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 // The imports view's world: the monitoring server on a server-kind scratch
 // database, with the User level stripped of the import rights (801 to 803),
 // so that the server refuses its deletes. The test process keeps its own

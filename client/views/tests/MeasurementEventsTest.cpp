@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 const TDateTime Day = EncodeDateTime(2026, 3, 14, 10, 0, 0, 0);

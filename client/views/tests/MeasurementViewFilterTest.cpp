@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 namespace {
 
 // A filter dialog as the page makes it, shown.

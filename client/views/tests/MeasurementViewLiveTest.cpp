@@ -18,6 +18,8 @@
 #include <regex>
 #include <sstream>
 
+using namespace model;
+
 namespace fs = std::filesystem;
 
 using MeasurementViewRealTime = MeasurementViewWorld;

@@ -17,6 +17,9 @@
 
 #include <algorithm>
 
+using namespace kroshare;
+using namespace model;
+
 using MeasurementView = MeasurementViewWorld;
 
 namespace {

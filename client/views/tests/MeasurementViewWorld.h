@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+
 // The Graph by Event page on the seeded world: one view per test, a
 // top-level window of its own on the offscreen platform, its trace colours
 // from a seeded generator. The view goes before the client logs out.

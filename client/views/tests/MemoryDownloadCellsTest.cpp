@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 using Column = TMemoryDownloadColumn;

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+
 using MemoryDownloadView = DownloadsWorld;
 using Column = TMemoryDownloadColumn;
 

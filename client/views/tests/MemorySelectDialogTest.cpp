@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 std::vector<std::string> Entries(const QComboBox &box)

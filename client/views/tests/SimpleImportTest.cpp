@@ -33,6 +33,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace importexport;
+
 namespace fs = std::filesystem;
 
 namespace {

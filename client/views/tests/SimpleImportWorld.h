@@ -34,6 +34,11 @@
 #include <random>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace importexport;
+
 // The simple import dialog's world: the kit's daemon with the import service
 // beside it, and beside the kit's enabled "North" and "South" these systems,
 // each with a disabled connection:

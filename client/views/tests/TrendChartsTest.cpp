@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 namespace {
 
 // Hands out the scripted channel values in order, then 0; counts the draws.

@@ -36,6 +36,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -43,6 +43,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace fs = std::filesystem;
 
 using TrendView = TrendWorld;

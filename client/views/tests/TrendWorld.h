@@ -33,6 +33,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 // The Graph by Trend page's world: the views world (ViewsWorld.h) with one
 // more system whose daily summaries the page plots; no controller traffic.
 //

@@ -34,6 +34,11 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 // The Graph by Event page's seeded world: what the event list, the traces
 // and the outputs read from the running daemon and the simulated R3300.
 //

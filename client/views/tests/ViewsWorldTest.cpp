@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 using namespace views;
@@ -30,14 +33,6 @@ std::vector<int> Keys(const TList &list)
 }
 
 std::set<int> SetOf(const std::vector<int> &values) { return {values.begin(), values.end()}; }
-
-std::vector<float> Values(const TDeviceInputDataDetails &details)
-{
-    std::vector<float> values;
-    for (const TDeviceInputDataDetail *detail : details.Records())
-        values.push_back(detail->GetValue());
-    return values;
-}
 
 bool Near(TDateTime a, TDateTime b) { return std::abs(a.Value - b.Value) < OneSecond / 2; }
 

@@ -16,6 +16,9 @@
 #include <filesystem>
 #include <string>
 
+using namespace kroshare;
+using namespace emaildispatcher;
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 

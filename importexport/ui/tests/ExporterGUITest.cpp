@@ -13,6 +13,9 @@
 
 #include <string>
 
+using namespace kroshare;
+using namespace importexport;
+
 namespace {
 
 class ExporterGUI : public ServiceHomeFixture {

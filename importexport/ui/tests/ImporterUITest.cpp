@@ -22,6 +22,11 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+using namespace importexport;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -14,6 +14,8 @@
 #include <string>
 #include <utility>
 
+using namespace kroshare;
+
 // A service's window on one whole-schema database for the suite, each test
 // in a base folder of its own (the credentials store and the settings file
 // named, which names the database) under a machine key of its own.

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 using namespace std::chrono_literals;
 
 namespace {

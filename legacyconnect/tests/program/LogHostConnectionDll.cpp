@@ -11,6 +11,8 @@
 #include <iostream>
 #include <string>
 
+using namespace kroshare;
+
 using TSitesFunction = const char *(*)(const char *, const char *, const char *, std::uint16_t, const char *);
 
 int main(int argc, char **argv)

@@ -22,6 +22,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 using namespace reports;

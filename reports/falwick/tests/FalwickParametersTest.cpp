@@ -16,6 +16,8 @@
 #include <set>
 #include <string>
 
+using namespace kroshare;
+
 namespace {
 
 using namespace reports;

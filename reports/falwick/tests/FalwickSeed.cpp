@@ -6,6 +6,9 @@
 
 #include <fstream>
 
+using namespace kroshare;
+using namespace model;
+
 namespace fs = std::filesystem;
 
 namespace {

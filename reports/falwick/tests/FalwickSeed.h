@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 // The discharge memories every run of the program reads, all at Discharge:
 // 14 samples 10 minutes apart (k = 0 … 13) on every input.
 //

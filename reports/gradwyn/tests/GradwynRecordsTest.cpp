@@ -9,6 +9,8 @@
 #include <climits>
 #include <string>
 
+using namespace kroshare;
+
 using namespace reports;
 
 // The string's end voltage over last - first + 1 blocks; a string of

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 
+using namespace kroshare;
+using namespace model;
+
 namespace reports {
 namespace {
 

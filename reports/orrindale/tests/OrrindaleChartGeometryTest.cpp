@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace reports {
 namespace {
 

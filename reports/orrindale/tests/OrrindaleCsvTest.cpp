@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+using namespace model;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 using namespace reports;

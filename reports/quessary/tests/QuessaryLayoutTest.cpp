@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace reports {
 namespace {
 

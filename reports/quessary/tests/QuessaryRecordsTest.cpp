@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 using namespace reports;
 
 namespace {

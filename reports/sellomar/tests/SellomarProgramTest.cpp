@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+
 namespace fs = std::filesystem;
 
 namespace {

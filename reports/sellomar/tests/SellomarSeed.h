@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 // The database every test of the program reads, seeded once per process
 // before any test adds to it, so that its keys are the same in every run:
 // the controllers North (R3300) and South (R3302) with site information, the

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace reports {
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace model;
+
 namespace reports {
 namespace {
 

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace kroshare;
+
 namespace reports {
 namespace {
 

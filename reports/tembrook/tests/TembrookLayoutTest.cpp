@@ -28,6 +28,9 @@
 #include <tuple>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace reports {
 namespace {
 

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+using namespace kroshare;
+
 namespace {
 
 using namespace reports;

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -13,6 +13,8 @@
 #include <regex>
 #include <string>
 
+using namespace model;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace kroshare;
+using namespace model;
+
 namespace reports {
 namespace {
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 // The sites every run of the program reads; summaries at noon of each day.
 //
 // LeadAcid "Mill Street" (battery type "Volta VX-100", installed 1 Jan

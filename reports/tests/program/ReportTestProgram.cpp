@@ -13,6 +13,8 @@
 #include <memory>
 #include <thread>
 
+using namespace kroshare;
+
 namespace {
 
 class TTestReportGenerator : public reports::TReportGenerator {

@@ -18,6 +18,8 @@
 #include <regex>
 #include <string>
 
+using namespace model;
+
 namespace {
 
 TDateTime At(int day, int hour, int second = 0)

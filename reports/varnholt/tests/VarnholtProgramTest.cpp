@@ -23,6 +23,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -23,6 +23,8 @@
 #include <tuple>
 #include <vector>
 
+using namespace model;
+
 namespace fs = std::filesystem;
 
 namespace {

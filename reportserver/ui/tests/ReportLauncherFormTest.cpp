@@ -21,6 +21,11 @@
 #include <memory>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+using namespace reportserver;
+
 namespace {
 
 // The window on one seeded database for the suite, each test in a program

@@ -4,6 +4,9 @@
 #include "server/actions/uCvActionCheckR3300Link.h"
 #include "server/state/uR3300OnlineStateManager.h"
 
+using namespace model;
+using namespace server;
+
 
 namespace {
 

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+using namespace server;
+
 namespace {
 
 // Made over the services, which must outlive it.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace server;
+
 namespace {
 
 TIntegerList ListOf(const std::vector<int> &values)

@@ -2,6 +2,8 @@
 
 #include "server/actions/uCvActionMonitorTimeSync.h"
 
+using namespace server;
+
 namespace {
 
 using namespace std::chrono_literals;

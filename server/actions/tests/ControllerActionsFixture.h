@@ -33,6 +33,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 // The machine's zone and the clock of every controller-action test: UTC,
 // standing at 13:30 on 1 July 2024 until a test moves it. First of the
 // fixture's bases, so that it outlives every thread that reads the clock.

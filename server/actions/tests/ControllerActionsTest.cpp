@@ -7,6 +7,9 @@
 
 #include <optional>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 // Made over the services, which must outlive it.

@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+using namespace kroshare;
+using namespace server;
+
 namespace {
 
 constexpr std::uint64_t MB = 1024 * 1024;

@@ -19,6 +19,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace server;
+
 namespace {
 
 // The actions read the program folder from the test's own settings.

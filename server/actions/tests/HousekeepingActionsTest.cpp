@@ -7,6 +7,8 @@
 
 #include <memory>
 
+using namespace server;
+
 namespace {
 
 // The data each housekeeping action takes as the schedules send it, and the

@@ -13,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 // A scratch database on which the alarm manager's coordinating thread saves
 // the events handed over to it (no alarm family threads), a fake clock and
 // the bus's messages.

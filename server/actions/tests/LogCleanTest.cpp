@@ -13,6 +13,8 @@
 #include <set>
 #include <string>
 
+using namespace server;
+
 using namespace std::chrono;
 namespace fs = std::filesystem;
 

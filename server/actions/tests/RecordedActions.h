@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using namespace server;
+
 // Actions that a test lets the queue accept without running them, recorded
 // as "IDENTIFIER:data" in place of asking a controller.
 // Thread-safe: the recording is under one lock.

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace server;
+
 using namespace std::chrono;
 
 namespace {

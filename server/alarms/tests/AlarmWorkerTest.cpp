@@ -25,6 +25,9 @@
 #include <utility>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -19,6 +19,10 @@
 #include <thread>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace fs = std::filesystem;
 
 namespace {

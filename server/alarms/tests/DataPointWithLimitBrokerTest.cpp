@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+
 namespace {
 
 constexpr double NoValue = -1000000;

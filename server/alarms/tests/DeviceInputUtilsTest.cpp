@@ -32,6 +32,8 @@
 #include <string>
 #include <utility>
 
+using namespace model;
+
 namespace {
 
 // A kind derived from a kind with a code of its own.

@@ -29,6 +29,10 @@
 #include <tuple>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 constexpr float None = -1000000.0F;

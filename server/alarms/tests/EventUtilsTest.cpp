@@ -13,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 const TDateTime Occurred = EncodeDateTime(2024, 3, 5, 14, 7, 9, 0);

@@ -31,6 +31,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 constexpr double NoValue = -1000000;

@@ -7,6 +7,8 @@
 
 #include <string>
 
+using namespace model;
+
 namespace {
 
 constexpr float None = -1000000;

@@ -12,6 +12,9 @@
 #include <limits>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace server;
+
 namespace {
 
 std::unique_ptr<TMonitorAlarmDetail> Detail(int r3300Id, int index, const std::function<void(TMonitorAlarmDetail &)> &more = {})

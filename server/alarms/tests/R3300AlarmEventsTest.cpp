@@ -19,6 +19,10 @@
 #include <ostream>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 using namespace std::chrono;
 
 namespace {

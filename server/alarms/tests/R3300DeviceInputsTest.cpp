@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 using TTransducer = TR3300Simulator::TTransducer;

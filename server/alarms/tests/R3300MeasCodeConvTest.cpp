@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace model;
+
 namespace {
 
 struct TConversionCase {

@@ -6,6 +6,8 @@
 #include <clocale>
 #include <string>
 
+using namespace model;
+
 TEST(R3302Values, NumberTextsAndTheTextsThatCarryNoReading)
 {
     constexpr double None = -1000000;

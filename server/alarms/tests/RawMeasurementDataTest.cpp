@@ -20,6 +20,8 @@
 #include <tuple>
 #include <vector>
 
+using namespace model;
+
 namespace {
 
 constexpr float None = -1000000.0F;

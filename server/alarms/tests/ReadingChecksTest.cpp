@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+using namespace model;
+
 namespace {
 
 constexpr double None = -1000000;

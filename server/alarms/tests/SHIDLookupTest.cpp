@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 TEST(SHIDLookup, IsARegisteredRecordThatCutsItsDeviceName)
 {
     RegisterFrameworkClasses();

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 std::unique_ptr<TDeviceInputDataHeader> Header(TItemState state, const char *description)

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+using namespace protocol;
+using namespace server;
+
 // One call as the client sends it: a Request (none for a call without
 // parameters), a Reply that reads it whole (none for a call without one)
 // and, where the table has them, a check of what the call did and the

@@ -45,6 +45,11 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -9,6 +9,9 @@
 
 #include <functional>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 // The guarded calls under their own names, doing their work on the engine;

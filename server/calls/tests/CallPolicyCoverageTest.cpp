@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+using namespace protocol;
+using namespace server;
+
 namespace {
 
 // Whether the name says by its verb that the call only reads: after the

@@ -15,6 +15,11 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 namespace {
 
 // A received request packet holding what `fill` writes.

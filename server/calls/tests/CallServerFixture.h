@@ -17,6 +17,9 @@
 #include <memory>
 #include <string>
 
+using namespace protocol;
+using namespace server;
+
 // A call server whose connections have an engine each, with no handler
 // class but those a test registers, and the server's policy.
 class TTestCallServer : public TCvRemoteProcManagerEx {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace server;
+
 namespace {
 
 // Answers a call of the call table and one the table lacks.

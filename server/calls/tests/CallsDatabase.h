@@ -15,6 +15,10 @@
 
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 // A scratch database seeded as a server start seeds a new one (levels Guest,
 // User and Admin with their rights, the shared account GLOBAL at Admin), an
 // engine with a cache of its own on it, the services over the process's

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace protocol;
+using namespace server;
+
 namespace fs = std::filesystem;
 
 namespace {

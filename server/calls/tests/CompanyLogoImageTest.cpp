@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+using namespace protocol;
+using namespace server;
+
 namespace {
 
 void Put(std::string &bytes, std::size_t at, std::uint32_t value, int size)

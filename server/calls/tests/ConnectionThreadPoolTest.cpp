@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <mutex>
 
+using namespace server;
+
 namespace {
 
 // The call server stops its pool right after closing every connection: a

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+using namespace server;
+
 namespace {
 
 // The hooks that ran, in order; they run on the connections' threads.

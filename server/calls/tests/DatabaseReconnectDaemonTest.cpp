@@ -12,6 +12,10 @@
 #include <chrono>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 namespace {
 
 // Date-times travel and are stored to a fraction of a millisecond.

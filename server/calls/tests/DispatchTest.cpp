@@ -9,6 +9,9 @@
 #include <functional>
 #include <string>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 std::atomic<int> OneWayDone{0};

@@ -14,6 +14,9 @@
 #include <memory>
 #include <string>
 
+using namespace kroshare;
+using namespace protocol;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -18,6 +18,10 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 using namespace std::chrono_literals;
 
 namespace {

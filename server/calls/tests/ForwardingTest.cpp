@@ -10,6 +10,10 @@
 #include <set>
 #include <thread>
 
+using namespace kroshare;
+using namespace protocol;
+using namespace server;
+
 namespace {
 
 constexpr const char *Marker = "MLEVENT_TESTLOCALMESSAGE";

@@ -12,6 +12,10 @@
 #include <functional>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 // Who may change users, passwords and rights, seen through the user and

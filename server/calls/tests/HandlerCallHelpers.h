@@ -19,6 +19,9 @@
 #include <string_view>
 #include <vector>
 
+using namespace kroshare;
+using namespace protocol;
+
 using TRequest = std::function<void(TCvParamWIndyCompression &)>;
 using TReply = std::function<void(TCvParamRIndyCompression &)>;
 

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+using namespace server;
+
 // The messages a notification connection receives, read on a thread of
 // their own until the reader goes.
 class TNotificationReader {

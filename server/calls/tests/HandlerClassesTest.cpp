@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace protocol;
+using namespace server;
+
 namespace {
 
 class TFirstHandler : public TCVRemoteProcHandler {

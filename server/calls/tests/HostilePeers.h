@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+using namespace protocol;
+
 // A TCP connection to 127.0.0.1:port from the source address (another
 // loopback address stands for another peer) that sends nothing.
 class TSilentPeer {

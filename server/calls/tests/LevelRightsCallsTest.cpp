@@ -16,6 +16,10 @@
 #include <optional>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 // What an administrator changes in users, levels and rights counts at the

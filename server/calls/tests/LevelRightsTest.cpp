@@ -22,6 +22,9 @@
 #include <mutex>
 #include <stdexcept>
 
+using namespace model;
+using namespace server;
+
 using namespace std::chrono_literals;
 
 namespace {

@@ -13,6 +13,11 @@
 #include <functional>
 #include <thread>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 namespace {
 
 // One connection in memory that the call server serves on a thread of its

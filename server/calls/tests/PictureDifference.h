@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+using namespace server;
+
 // The mean difference of the colour values of two pictures, 0 to 255: how
 // far a lossy round trip moved them.
 inline double MeanDifference(const TRgbImage &a, const TRgbImage &b)

@@ -20,6 +20,11 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 

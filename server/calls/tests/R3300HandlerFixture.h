@@ -34,6 +34,11 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 // A user the world stores, with the password it logs in with.
 struct TDaemonUser {
     std::string Name;

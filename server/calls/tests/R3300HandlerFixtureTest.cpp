@@ -1,5 +1,7 @@
 #include "server/calls/tests/R3300HandlerFixture.h"
 
+using namespace server;
+
 namespace {
 
 // The world the controller handler's tests share: the users it stores log

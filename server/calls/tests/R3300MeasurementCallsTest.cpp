@@ -23,6 +23,11 @@
 #include <functional>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 namespace {
 
 constexpr int BlockVoltage = 1;

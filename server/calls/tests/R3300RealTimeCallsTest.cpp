@@ -29,6 +29,11 @@
 #include <tuple>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 namespace {
 
 constexpr double Millisecond = 1.0 / 86400000;

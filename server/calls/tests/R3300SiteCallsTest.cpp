@@ -29,6 +29,10 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 namespace {
 
 using namespace std::chrono_literals;

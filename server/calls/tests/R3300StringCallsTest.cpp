@@ -31,6 +31,11 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 namespace {
 
 constexpr int Slave = TR3300HandlerWorld::R3300Slave;

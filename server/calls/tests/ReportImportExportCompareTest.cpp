@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -21,6 +21,11 @@
 #include <sstream>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 namespace {
 
 // Who may change a controller's site configuration, ask for memory

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+using namespace server;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -27,6 +27,11 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+using namespace server;
+
 using ::testing::HasSubstr;
 
 namespace {

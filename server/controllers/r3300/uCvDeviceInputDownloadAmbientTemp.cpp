@@ -3,6 +3,8 @@
 #include "model/inputs/uDeviceInputAmbientTemperature.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
 
+namespace server {
+
 const TCvMemoryDownloadClass &TCvDeviceInputDownloadAmbientTemp::Class()
 {
     static const TCvMemoryDownloadClass readerClass{"TCvDeviceInputDownloadAmbientTemp",
@@ -27,3 +29,5 @@ void TCvDeviceInputDownloadAmbientTemp::AddLimitsToDetailHeader(TDeviceInputData
     header.SetLowLimit(limits.Low);
     header.SetHighLimit(limits.High);
 }
+
+} // namespace server

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "server/controllers/r3300/uCvDeviceInputMemoryDownload.h"
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
 
 // Reads the memories of a string's ambient temperature input
 // (TDeviceInputAmbientTemperature).
@@ -19,3 +22,5 @@ protected:
     TMeasurementTypes Measurement() const override { return MT_StringTemperature; }
     std::uint16_t Channel() const override { return StringIndex(); }
 };
+
+} // namespace server

@@ -3,6 +3,8 @@
 #include "model/inputs/uDeviceInputCurrent.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
 
+namespace server {
+
 const TCvMemoryDownloadClass &TCvDeviceInputDownloadCurrent::Class()
 {
     static const TCvMemoryDownloadClass readerClass{"TCvDeviceInputDownloadCurrent",
@@ -29,3 +31,5 @@ void TCvDeviceInputDownloadCurrent::AddLimitsToDetailHeader(TDeviceInputDataHead
     header.SetHighLimit(limits.Charge);
     header.SetLowLimit(limits.Discharge);
 }
+
+} // namespace server

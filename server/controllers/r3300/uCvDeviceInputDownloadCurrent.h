@@ -1,6 +1,9 @@
 #pragma once
 
 #include "server/controllers/r3300/uCvDeviceInputMemoryDownload.h"
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
 
 // Reads the memories of a string's current input (TDeviceInputCurrent).
 // Current samples are two-register floats, hence the scale of 0.
@@ -22,3 +25,5 @@ protected:
     std::uint16_t Channel() const override { return StringIndex(); }
     int Scale() const override { return 0; }
 };
+
+} // namespace server

@@ -3,6 +3,8 @@
 #include "model/inputs/uDeviceInputImpedance.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
 
+namespace server {
+
 namespace {
 
 constexpr float NoLimit = -1000000;
@@ -47,3 +49,5 @@ void TCvDeviceInputDownloadImpedance::AddLimitsToDetailHeader(TDeviceInputDataHe
     header.SetLowLimit(NoLimit);
     header.SetTestLimit(NoLimit);
 }
+
+} // namespace server

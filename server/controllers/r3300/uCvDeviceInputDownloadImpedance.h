@@ -2,6 +2,9 @@
 
 #include "KroShare/uIntegerItem.h"
 #include "server/controllers/r3300/uCvDeviceInputMemoryDownload.h"
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
 
 // Reads the long-term ohmic value memory of a monoblock
 // (TDeviceInputImpedance). Its limits come from the monoblock's baseline and
@@ -30,3 +33,5 @@ protected:
 private:
     TIntegerItems FImpLimitsTable;
 };
+
+} // namespace server

@@ -3,6 +3,8 @@
 #include "model/inputs/uDeviceInputMBPostTemp.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
 
+namespace server {
+
 const TCvMemoryDownloadClass &TCvDeviceInputDownloadMBPostTemp::Class()
 {
     static const TCvMemoryDownloadClass readerClass{"TCvDeviceInputDownloadMBPostTemp",
@@ -26,3 +28,5 @@ void TCvDeviceInputDownloadMBPostTemp::AddLimitsToDetailHeader(TDeviceInputDataH
     header.SetHighLimit(input.GetFloatLimitHigh());
     header.SetLowLimit(input.GetFloatLimitLow());
 }
+
+} // namespace server

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "server/controllers/r3300/uCvDeviceInputMemoryDownload.h"
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
 
 // Reads the memories of a monoblock's post-temperature input
 // (TDeviceInputMBPostTemp).
@@ -20,3 +23,5 @@ protected:
     TMeasurementTypes Measurement() const override { return MT_MBPostTemp; }
     std::uint16_t Channel() const override { return MBIndex(); }
 };
+
+} // namespace server

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace server {
+
 namespace {
 
 // The float limit pair's mode of GetMonoblockLimits.
@@ -58,3 +60,5 @@ void TCvDeviceInputDownloadMBVoltage::AddLimitsToDetailHeader(TDeviceInputDataHe
         header.SetLowLimit(input.GetDchgLimitLow());
     }
 }
+
+} // namespace server

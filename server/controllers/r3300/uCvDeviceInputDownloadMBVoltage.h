@@ -1,6 +1,9 @@
 #pragma once
 
 #include "server/controllers/r3300/uCvDeviceInputMemoryDownload.h"
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
 
 // Reads the memories of a monoblock-voltage input
 // (TDeviceInputMonoblockVoltage). Its limits come from the input and from
@@ -29,3 +32,5 @@ private:
     TMBLimitsTable FLimitsTable;
     bool FLimitsTableSet = false;
 };
+
+} // namespace server

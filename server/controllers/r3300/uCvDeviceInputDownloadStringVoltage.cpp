@@ -4,6 +4,8 @@
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "model/measurements/uDischargeSummaryHeader.h"
 
+namespace server {
+
 const TCvMemoryDownloadClass &TCvDeviceInputDownloadStringVoltage::Class()
 {
     static const TCvMemoryDownloadClass readerClass{"TCvDeviceInputDownloadStringVoltage",
@@ -36,3 +38,5 @@ TDeviceInputDataHeader &TCvDeviceInputDownloadStringVoltage::CreateDeviceInputDa
         return *headers.Add(&TDischargeSummaryHeader::StaticClass());
     return TCvDeviceInputMemoryDownload::CreateDeviceInputDataHeader(memoryType, headers);
 }
+
+} // namespace server

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "server/controllers/r3300/uCvDeviceInputMemoryDownload.h"
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
 
 // Reads the memories of a string-voltage input (TDeviceInputStringVoltage).
 // Its capacity recordings get discharge summary headers, which the
@@ -23,3 +26,5 @@ protected:
     TMeasurementTypes Measurement() const override { return MT_StringVoltage; }
     std::uint16_t Channel() const override { return StringIndex(); }
 };
+
+} // namespace server

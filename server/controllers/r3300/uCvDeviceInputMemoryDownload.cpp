@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+namespace server {
+
 namespace {
 
 constexpr double NoValue = -1000000;
@@ -344,3 +346,5 @@ void TCvDeviceInputMemoryDownload::AddSummaries(TDeviceInputSummarys &summaries,
         summary.SetAverage(static_cast<float>(sample.Value()));
     }
 }
+
+} // namespace server

@@ -6,6 +6,7 @@
 #include "model/rules/uR3300MeasCodeConv.h"
 #include "server/controllers/r3300/uCvR3kGetMemory.h"
 #include "server/controllers/r3300/uR3300Procedures.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <cstdint>
@@ -14,11 +15,15 @@
 #include <string>
 #include <string_view>
 
+namespace model {
 class TDeviceInput;
 class TDeviceInputDataDetails;
 class TDeviceInputDataHeader;
 class TDeviceInputDataHeaders;
 class TDeviceInputSummarys;
+} // namespace model
+
+namespace server {
 
 // What ends a download; the download worker decides by class whether to
 // retry, to complete or to fail it.
@@ -186,3 +191,5 @@ private:
     // Set by any thread.
     std::atomic<bool> FStop{false};
 };
+
+} // namespace server

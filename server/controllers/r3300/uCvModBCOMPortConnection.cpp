@@ -8,6 +8,8 @@
 
 #include <thread>
 
+namespace server {
+
 namespace {
 
 // The settings' codes, 0 to 4 and 0 to 2.
@@ -208,3 +210,5 @@ void TCvModBCOMPortConnection::ClearBuffer()
         ++FModBusErrors;
     }
 }
+
+} // namespace server

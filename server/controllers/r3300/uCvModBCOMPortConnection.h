@@ -3,8 +3,11 @@
 #include "platform/uSerialPort.h"
 #include "server/controllers/r3300/uCvModBConnection.h"
 #include "server/controllers/r3300/uModBFrameSplitter.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <string>
+
+namespace server {
 
 KRO_DECLARE_EXCEPTION(EModBComPortConnection, Exception);
 
@@ -64,3 +67,5 @@ private:
     std::uint8_t FFunc = 0; // guarded by TCvModBConnection::FCsSubFrame
     TModBFrameSplitter FSplitter; // guarded by TCvModBConnection::FCsSubFrame
 };
+
+} // namespace server

@@ -12,6 +12,8 @@
 #include <bit>
 #include <thread>
 
+namespace server {
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -727,3 +729,5 @@ double TCvModBHelper::TwoWordsToFloat(std::uint16_t high, std::uint16_t low)
 {
     return std::bit_cast<float>(static_cast<std::uint32_t>(high) << 16 | low);
 }
+
+} // namespace server

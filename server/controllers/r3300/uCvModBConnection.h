@@ -5,9 +5,10 @@
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroThread.h"
-#include "server/controllers/uCvDeviceCapabilities.h"
 #include "server/controllers/r3300/uCvModBSubFrame.h"
 #include "server/controllers/r3300/uR3300Addresses.h"
+#include "server/controllers/uCvDeviceCapabilities.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <chrono>
@@ -23,7 +24,11 @@
 #include <string_view>
 #include <vector>
 
+namespace model {
 class TConnectionInfo;
+} // namespace model
+
+namespace server {
 
 // What a connection takes of the server's settings, given to it when it is
 // created.
@@ -311,7 +316,7 @@ private:
 
     // Constant after construction.
     const TModBLinkSettings FSettings;
-    std::uint8_t FModbusAddress = ::DefaultModbusAddress;
+    std::uint8_t FModbusAddress = server::DefaultModbusAddress;
 
     // Held by Open, Close and ProcessSubFrame; it guards the transport's
     // state (each transport names what).
@@ -377,3 +382,5 @@ private:
     static void ReadRegs(TCvModBSubFrame &frame, TCvModBConnection *connection, std::span<std::uint16_t> values,
                          std::uint16_t startRegister, std::uint8_t slaveAddress, std::uint8_t function);
 };
+
+} // namespace server

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace server {
+
 namespace {
 
 const char *ExceptionText(int code)
@@ -180,3 +182,5 @@ std::string TCvModBSubFrame::EncodeDebugString() const
     text.pop_back();
     return text + ")]";
 }
+
+} // namespace server

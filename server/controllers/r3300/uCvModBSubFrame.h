@@ -1,12 +1,15 @@
 #pragma once
 
 #include "KroShare/uKroExceptions.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace server {
 
 // Failures of the frame layer.
 KRO_DECLARE_EXCEPTION(ECvModbSubFrame, Exception);
@@ -88,3 +91,5 @@ private:
     int FBytesRead = 0;
     std::string FDescription;
 };
+
+} // namespace server

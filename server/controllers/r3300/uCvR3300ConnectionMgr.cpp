@@ -23,6 +23,8 @@
 #include <set>
 #include <vector>
 
+namespace server {
+
 KRO_ITEM_IMPLEMENTATION(TCvR3300ConnMgrItem, TCvR3300ConnMgrItem_Rules, "R3300ConnMgrItem", "ConnectionInfoID", 1,
                         TCvR3300ConnMgrItem_FIELDS)
 
@@ -660,3 +662,5 @@ TCvR3300ConnectionLease::~TCvR3300ConnectionLease()
         KroLogExcept(e, "TCvR3300ConnectionLease");
     }
 }
+
+} // namespace server

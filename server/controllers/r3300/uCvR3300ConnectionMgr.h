@@ -3,14 +3,23 @@
 #include "KroShare/uItemClass.h"
 #include "KroShare/uKroExceptions.h"
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/settings/uServerNamespace.h"
 #include "server/settings/uServerServices.h"
 
 #include <chrono>
 #include <memory>
 
+namespace model {
 class TConnectionInfo;
+} // namespace model
+
+namespace kroshare {
 class TKrCriticalSection;
 class TKrTimer;
+} // namespace kroshare
+
+namespace server {
+
 class TModBConnectionMgrThread;
 struct TServerParameters;
 
@@ -203,3 +212,5 @@ private:
     TCvR3300ConnectionMgr &FPool;
     const std::shared_ptr<TCvModBConnection> FConnection;
 };
+
+} // namespace server

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <date/date.h>
 
+namespace server {
+
 namespace CvR3300Lib {
 
 namespace {
@@ -43,3 +45,5 @@ TDateTime R3300RegsToDateTime(std::span<const std::uint16_t> regs)
 }
 
 } // namespace CvR3300Lib
+
+} // namespace server

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "KroShare/uKroDateTime.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
 #include <span>
+
+namespace server {
 
 // The R3300's four-register date-time as the clock and the alarm details use
 // it: minutes (high byte) and seconds, hours, month - 1 (high byte) and
@@ -21,3 +24,5 @@ bool DateTimeToR3300Regs(std::span<std::uint16_t> regs, TDateTime value);
 TDateTime R3300RegsToDateTime(std::span<const std::uint16_t> regs);
 
 } // namespace CvR3300Lib
+
+} // namespace server

@@ -5,6 +5,8 @@
 #include "server/actions/uCvActionParams.h"
 #include "server/actions/uCvActionQueue.h"
 
+namespace server {
+
 TCvR3300NotificationListener::TCvR3300NotificationListener(bool disableMonitorNotification)
     : FDisableMonitorNotification(disableMonitorNotification)
 {
@@ -40,3 +42,5 @@ void TCvR3300NotificationListener::MessageCallback(const std::string &data)
         FCommonQueue->AddActionToQueue("ACTION_DISABLE_MONITOR_NOTIFICATION", false,
                                        EncodeActnGetEventsParams(r3300Id, false));
 }
+
+} // namespace server

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "KroShare/uCVLocalMessage.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <mutex>
 #include <string>
+
+namespace server {
 
 class TCvActionQueue;
 
@@ -38,3 +41,5 @@ private:
     // Last: it calls into the fields above until it goes.
     TCVLocalMessage FMessageHandler{"TCvR3300NotificationListener"};
 };
+
+} // namespace server

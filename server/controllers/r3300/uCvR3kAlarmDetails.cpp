@@ -5,6 +5,8 @@
 
 #include <array>
 
+namespace server {
+
 namespace {
 
 constexpr int MaxAlarmIndex = 96;
@@ -59,3 +61,5 @@ void TCvR3kAlarmDetail::DoExecute()
     FPacket.FMinLimit = regs[8];
     FPacket.FMaxLimit = regs[9];
 }
+
+} // namespace server

@@ -2,8 +2,11 @@
 
 #include "server/controllers/r3300/uCvModBConnection.h"
 #include "server/controllers/r3300/uR3kAlarmPacket.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
+
+namespace server {
 
 // A failed or malformed alarm detail exchange.
 KRO_DECLARE_EXCEPTION(ECvR3kAlarmDetail, ECvModbSequence);
@@ -36,3 +39,5 @@ private:
     TR3kAlarmPacket FPacket{.FAlarmIndex = 1};
     bool FHasAlarm = false;
 };
+
+} // namespace server

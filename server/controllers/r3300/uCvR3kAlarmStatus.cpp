@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+namespace server {
+
 namespace {
 
 constexpr int InputAlarmCount = 96;
@@ -72,3 +74,5 @@ void TCvR3kAlarmStatus::ClearAlarms(bool inputAlarms)
         --used;
     TCvModBHelper::PresetRegs(SubFrame(), &Connection(), mask.first(used), block.ClearRegister, ModbusAddress());
 }
+
+} // namespace server

@@ -2,9 +2,12 @@
 
 #include "server/controllers/r3300/uCvModBConnection.h"
 #include "server/controllers/r3300/uR3300Addresses.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
 #include <string>
+
+namespace server {
 
 // Reads which alarms of a controller are active (Read) and clears alarms
 // (Write): 96 alarms on firmware with input alarms (32 system alarms, then
@@ -43,3 +46,5 @@ private:
     TCvAlarmStatus FState = asInActive;
     bool FClearAllAlarms = false;
 };
+
+} // namespace server

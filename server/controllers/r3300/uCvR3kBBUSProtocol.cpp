@@ -2,6 +2,8 @@
 
 #include "server/controllers/r3300/uR3300Addresses.h"
 
+namespace server {
+
 TCvR3kBBUSProtocol::TCvR3kBBUSProtocol(TCvModBConnection &connection, std::uint8_t modbusAddress)
     : TCvModBSequence(connection, modbusAddress, "TCvR3kBBUSProtocol")
 {
@@ -14,3 +16,5 @@ void TCvR3kBBUSProtocol::DoExecute()
         FBBusII = TCvModBHelper::ReadHoldingReg(SubFrame(), &Connection(), R3300_HOLDING_BBUS_PROTOCOL,
                                                 ModbusAddress()) != 0;
 }
+
+} // namespace server

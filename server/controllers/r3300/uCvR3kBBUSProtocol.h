@@ -1,8 +1,11 @@
 #pragma once
 
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
+
+namespace server {
 
 // Whether the controller's monoblock bus speaks protocol II. Only
 // controllers that can are asked; the others read false and get no frame.
@@ -20,3 +23,5 @@ protected:
 private:
     bool FBBusII = false;
 };
+
+} // namespace server

@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace server {
+
 TCvR3kChargingRegime::TCvR3kChargingRegime(TCvModBConnection &connection, std::uint8_t modbusAddress)
     : TCvModBSequence(connection, modbusAddress, "TCvR3kChargingRegime")
 {
@@ -21,3 +23,5 @@ void TCvR3kChargingRegime::DoExecute()
         FChargingRegime =
             TCvModBHelper::ReadHoldingReg(SubFrame(), &Connection(), R3300_HOLDING_CHARGING_REGIME, ModbusAddress());
 }
+
+} // namespace server

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
+
+namespace server {
 
 // The controller's charging regime. Read reads it from controllers with
 // intermittent charging (others give 0 and get no frame); Write writes it
@@ -22,3 +25,5 @@ protected:
 private:
     int FChargingRegime = 0;
 };
+
+} // namespace server

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+namespace server {
+
 namespace {
 
 constexpr std::uint8_t Broadcast = 0;
@@ -51,3 +53,5 @@ void TCvR3kConfig::DoExecute()
     if (result != Saved)
         throw ECvR3kConfig("Unable to save Battery monitor configuration to non volatile memory");
 }
+
+} // namespace server

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
+
+namespace server {
 
 KRO_DECLARE_EXCEPTION(ECvR3kConfig, ECvModbSequence);
 
@@ -19,3 +22,5 @@ public:
 protected:
     void DoExecute() override;
 };
+
+} // namespace server

@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace server {
+
 TCvR3kConfigFlag::TCvR3kConfigFlag(TCvModBConnection &connection, std::uint8_t modbusAddress)
     : TCvModBSequence(connection, modbusAddress, "TCvR3kConfigFlag")
 {
@@ -20,3 +22,5 @@ void TCvR3kConfigFlag::DoExecute()
     TCvModBHelper::PresetRegs(SubFrame(), &Connection(), cleared, R3300_HOLDING_CONFIG_FLAG, ModbusAddress());
     FHasConfigChanged = false;
 }
+
+} // namespace server

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
+
+namespace server {
 
 // Whether the controller's configuration changed since the flag was last
 // cleared: Read reads the flag, Write clears it.
@@ -19,3 +22,5 @@ protected:
 private:
     bool FHasConfigChanged = false;
 };
+
+} // namespace server

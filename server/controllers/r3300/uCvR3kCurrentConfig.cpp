@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace server {
+
 namespace {
 
 constexpr float CurrentNotSet = -1000300;
@@ -51,3 +53,5 @@ void TCvR3kCurrentConfig::DecodeRegisters()
     FFloatLim = IntegerPartIs(floatLimit, -1) ? CurrentNotSet : floatLimit;
     FDischargeThreshold = IntegerPartIs(threshold, 1) ? 0 : threshold;
 }
+
+} // namespace server

@@ -2,8 +2,11 @@
 
 #include "server/controllers/r3300/uCvModBConnection.h"
 #include "server/controllers/r3300/uModbusRtti.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
+
+namespace server {
 
 KRO_DECLARE_EXCEPTION(EInvalidCurrentTransducerChannel, ECvModbSequence);
 
@@ -44,3 +47,5 @@ private:
     float FFloatLim = 0;
     float FDischargeThreshold = 0;
 };
+
+} // namespace server

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <thread>
 
+namespace server {
+
 namespace {
 
 constexpr std::uint8_t Broadcast = 0;
@@ -75,3 +77,5 @@ void TCvR3kDeleteMemory::DeleteCapacity()
         throw ECvModBHelper("Received invalid response from Battery Monitor");
     std::this_thread::sleep_for(CapacityDeletePause);
 }
+
+} // namespace server

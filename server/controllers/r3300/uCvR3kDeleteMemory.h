@@ -2,8 +2,11 @@
 
 #include "server/controllers/r3300/uCvModBConnection.h"
 #include "server/controllers/r3300/uR3300Addresses.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
+
+namespace server {
 
 // Deletes a memory of a string once it has been downloaded: Write deletes,
 // Read sends nothing. A capacity delete holds the connection for at least
@@ -34,3 +37,5 @@ private:
     std::uint16_t FStringIndex = 0;
     std::uint16_t FTrigID = 0;
 };
+
+} // namespace server

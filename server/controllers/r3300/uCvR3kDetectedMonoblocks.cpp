@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace server {
+
 namespace {
 
 constexpr int MappingBlock = 10;
@@ -117,3 +119,5 @@ bool TCvR3kDetectedMonoblocks::GetPostTemperature(int mb) const
 {
     return (GetModuleFlags(mb) >> (GetCircuit(mb) == 2 ? 0 : 2) & 1) != 0;
 }
+
+} // namespace server

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <array>
 #include <cstdint>
+
+namespace server {
 
 // Walks the monoblock mapping from the first to the last monoblock asked
 // for, ten at a time, and reads the detected-module block of every slave
@@ -72,3 +75,5 @@ private:
     std::array<TModuleBlock, SlaveCount> FDetectedModules{};
     std::array<bool, SlaveCount> FRetrievedModules{};
 };
+
+} // namespace server

@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+namespace server {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -194,3 +196,5 @@ void TCvR3kGetMemory::ConvertSamplesToRawMemoryData(std::span<const std::uint16_
         }
     }
 }
+
+} // namespace server

@@ -3,10 +3,13 @@
 #include "server/controllers/r3300/uCvModBConnection.h"
 #include "server/controllers/r3300/uModbusRtti.h"
 #include "server/controllers/r3300/uR3300Addresses.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
 #include <span>
 #include <vector>
+
+namespace server {
 
 // A failed memory load. Retry marks the controller's conditions worth
 // trying again later (request error, monitor offline, LAN error): callers
@@ -107,3 +110,5 @@ private:
     TIdList FArchiveIds;
     TRawMemoryData FMemoryData;
 };
+
+} // namespace server

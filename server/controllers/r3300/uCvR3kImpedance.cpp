@@ -5,6 +5,8 @@
 
 #include <array>
 
+namespace server {
+
 namespace {
 
 constexpr int MaxMBNumber = 1280;
@@ -68,3 +70,5 @@ void TCvR3kImpedance::ForceMeasurement()
                                   ModbusAddress());
     }
 }
+
+} // namespace server

@@ -2,8 +2,11 @@
 
 #include "KroShare/uKroDateTime.h"
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
+
+namespace server {
 
 // Reads the time and temperature of a monoblock's last impedance
 // measurement (Read), or starts a measurement of one monoblock or of a
@@ -55,3 +58,5 @@ private:
     TDateTime FImpTime;
     float FImpTemperature = -1000200;
 };
+
+} // namespace server

@@ -2,6 +2,8 @@
 
 #include "server/controllers/r3300/uR3300Addresses.h"
 
+namespace server {
+
 TCvR3kImpedanceLimitsTable::TCvR3kImpedanceLimitsTable(TCvModBConnection &connection, std::uint8_t modbusAddress)
     : TCvModBSequence(connection, modbusAddress, "TCvR3kImpedanceLimitsTable")
 {
@@ -30,3 +32,5 @@ void TCvR3kImpedanceLimitsTable::DoExecute()
         FLimits[2 * k + 1] = {static_cast<int>(2 * k + 2), regs[k] >> 8};
     }
 }
+
+} // namespace server

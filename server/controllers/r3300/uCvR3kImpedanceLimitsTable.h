@@ -1,9 +1,12 @@
 #pragma once
 
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <array>
 #include <cstdint>
+
+namespace server {
 
 // One entry of the impedance limit table: its id and its limit in percent.
 struct TImpedanceLimit {
@@ -33,3 +36,5 @@ protected:
 private:
     std::array<TImpedanceLimit, Entries> FLimits;
 };
+
+} // namespace server

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace server {
+
 namespace {
 
 std::vector<bool> FirstFlags(const std::array<bool, TCvR3kInputs::MaxInputs> &states, int count)
@@ -109,3 +111,5 @@ void TCvR3kInputs::DoReadDescription()
     FDescription = config.GetDescription();
     FAlarmDelay = config.GetAlarmDelay();
 }
+
+} // namespace server

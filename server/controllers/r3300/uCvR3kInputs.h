@@ -1,11 +1,14 @@
 #pragma once
 
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace server {
 
 KRO_DECLARE_EXCEPTION(ECvR3kInputInvalid, ECvModbSequence);
 
@@ -67,3 +70,5 @@ private:
     std::string FDescription;
     int FAlarmDelay = 0;
 };
+
+} // namespace server

@@ -2,6 +2,8 @@
 
 #include "server/controllers/r3300/uR3300Addresses.h"
 
+namespace server {
+
 namespace {
 
 // Each LAN address has four registers; the first two are kept.
@@ -29,3 +31,5 @@ void TCvR3kLANStats::GetResponding(TIntegerList &addresses) const
         if (FLanStats[a][0] != 0)
             addresses.Add(static_cast<std::int32_t>(a));
 }
+
+} // namespace server

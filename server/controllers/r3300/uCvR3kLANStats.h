@@ -2,9 +2,12 @@
 
 #include "KroShare/uIntegerList.h"
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <array>
 #include <cstdint>
+
+namespace server {
 
 // The statistics of the 16 addresses of the controller's LAN, which tell the
 // units that answer. Read and Write both read them.
@@ -27,3 +30,5 @@ protected:
 private:
     std::array<TLanStat, LanAddresses> FLanStats{};
 };
+
+} // namespace server

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace server {
+
 namespace {
 
 // A cluster of the optimised read ends at a gap of more than MaxGap
@@ -103,3 +105,5 @@ void TCvR3kMBRealTime::OptimizedRead()
         ++count;
     }
 }
+
+} // namespace server

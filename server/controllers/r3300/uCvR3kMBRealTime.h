@@ -2,10 +2,13 @@
 
 #include "KroShare/uIntegerList.h"
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <array>
 #include <cstdint>
 #include <vector>
+
+namespace server {
 
 // A real-time register index the controller does not have.
 KRO_DECLARE_EXCEPTION(ECvR3kMBRealTime, ECvModbSequence);
@@ -57,3 +60,5 @@ private:
     std::vector<int> FRegisterIndexes;
     std::array<std::uint16_t, RegisterCount> FStatArray{};
 };
+
+} // namespace server

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <thread>
 
+namespace server {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -90,3 +92,5 @@ void TCvR3kMBStats::FillStatsArray(bool bbusII)
         }
     }
 }
+
+} // namespace server

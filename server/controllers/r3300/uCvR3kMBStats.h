@@ -1,9 +1,12 @@
 #pragma once
 
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <array>
 #include <cstdint>
+
+namespace server {
 
 // The failures of the monoblock statistics handshake.
 KRO_DECLARE_EXCEPTION(ECvR3kGetMBStats, ECvModbSequence);
@@ -58,3 +61,5 @@ private:
     std::array<TMBStat, BlockSize> FStats{};
     std::array<std::uint16_t, BlockSize * RegsPerMB> FRegs{};
 };
+
+} // namespace server

@@ -6,6 +6,8 @@
 
 #include <array>
 
+namespace server {
+
 namespace {
 
 constexpr std::size_t TextRegisters = 4;
@@ -27,3 +29,5 @@ void TCvR3kMaintenanceFlag::DoExecute()
     // Only the first four characters count: "done" and whatever follows.
     FMaintenanceFlag = LowerCase(R3300Utils::R3300RegsToString(regs)).starts_with("done");
 }
+
+} // namespace server

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
+
+namespace server {
 
 // Whether the controller's maintenance text says "done" (in any letter
 // case). Read reads it; Write clears the flag and sends nothing.
@@ -19,3 +22,5 @@ protected:
 private:
     bool FMaintenanceFlag = false;
 };
+
+} // namespace server

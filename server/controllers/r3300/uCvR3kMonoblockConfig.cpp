@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace server {
+
 TCvR3kMonoblockConfig::TCvR3kMonoblockConfig(TCvModBConnection &connection, std::uint8_t modbusAddress)
     : TCvModBSequence(connection, modbusAddress, "TCvR3kMonoblockConfig")
 {
@@ -20,3 +22,5 @@ void TCvR3kMonoblockConfig::DoExecute()
         TCvModBHelper::PresetRegs(SubFrame(), &Connection(), FConfig.GetRecordInfo(), R3300_HOLDING_MB_CONFIG,
                                   ModbusAddress());
 }
+
+} // namespace server

@@ -2,8 +2,11 @@
 
 #include "server/controllers/r3300/uCvModBConnection.h"
 #include "server/controllers/r3300/uModbusRtti.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
+
+namespace server {
 
 // The configuration of one monoblock. Read selects the monoblock and reads
 // its block into Config; Write selects it and writes Config.
@@ -25,3 +28,5 @@ private:
     std::uint16_t FMonoblockNumber = 1;
     TRttiMBCfg FConfig;
 };
+
+} // namespace server

@@ -5,6 +5,8 @@
 
 #include <array>
 
+namespace server {
+
 namespace {
 
 // The custom request: type 0, two bytes of argument, the monoblock number.
@@ -100,3 +102,5 @@ void TCvR3kMBConfigEx::DecodeCommonFields(const std::vector<std::uint8_t> &reply
     FBank = reply[BankOffset];
     FSwVersion = reply[SwVersionOffset];
 }
+
+} // namespace server

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
 #include <vector>
+
+namespace server {
 
 // The extended configuration of one monoblock (ohmic values, limit-table
 // indexes, post-temperature limits), read with the controller's custom
@@ -68,3 +71,5 @@ private:
     std::vector<std::uint8_t> FRawInfo;
     std::vector<std::uint8_t> FRawInfoEx;
 };
+
+} // namespace server

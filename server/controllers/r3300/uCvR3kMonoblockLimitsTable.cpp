@@ -3,6 +3,8 @@
 #include "model/inputs/uMeasurementBasics.h"
 #include "server/controllers/r3300/uR3300Addresses.h"
 
+namespace server {
+
 namespace {
 
 constexpr std::uint16_t NotSet = 0xFFFF;
@@ -46,3 +48,5 @@ void TCvR3kMonoblockLimitsTable::DoExecute()
     for (std::size_t e = 0; e < FLimits.size(); ++e)
         FLimits[e] = {regs[2 * e], regs[2 * e + 1]};
 }
+
+} // namespace server

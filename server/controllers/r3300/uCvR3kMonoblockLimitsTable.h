@@ -1,9 +1,12 @@
 #pragma once
 
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <array>
 #include <cstdint>
+
+namespace server {
 
 KRO_DECLARE_EXCEPTION(ECvR3kMonoblockLimitsTable, ECvModbSequence);
 
@@ -31,3 +34,5 @@ private:
 
     std::array<std::array<std::uint16_t, 2>, Entries> FLimits{};
 };
+
+} // namespace server

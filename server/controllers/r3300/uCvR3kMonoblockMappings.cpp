@@ -2,6 +2,8 @@
 
 #include "server/controllers/r3300/uR3300Addresses.h"
 
+namespace server {
+
 TCvR3kMonoblockMappings::TCvR3kMonoblockMappings(TCvModBConnection &connection, std::uint8_t modbusAddress)
     : TCvModBSequence(connection, modbusAddress, "TCvR3kMonoblockMappings")
 {
@@ -20,3 +22,5 @@ void TCvR3kMonoblockMappings::DoExecute()
     FMonitorAddress = unit != 0 ? unit : DefaultModbusAddress;
     FLocalChannel = mapping & 0xFF;
 }
+
+} // namespace server

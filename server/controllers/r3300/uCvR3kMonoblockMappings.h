@@ -1,8 +1,11 @@
 #pragma once
 
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
+
+namespace server {
 
 // Where one monoblock is measured: the unit on the LAN and its local
 // channel there. Read reads the mapping; Write sends nothing.
@@ -31,3 +34,5 @@ private:
     std::uint8_t FMonitorAddress = 0;
     std::uint16_t FLocalChannel = 0;
 };
+
+} // namespace server

@@ -5,6 +5,8 @@
 
 #include <array>
 
+namespace server {
+
 namespace {
 
 constexpr int AlarmBit = 0;
@@ -34,3 +36,5 @@ void TCvR3kNotificationConfig::DoExecute()
     const std::array<std::uint16_t, 1> value{settings};
     TCvModBHelper::PresetRegs(SubFrame(), &Connection(), value, R3300_HOLDING_NOTIFICATION_CONFIG, ModbusAddress());
 }
+
+} // namespace server

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
+
+namespace server {
 
 // Which notifications the controller sends to the server on its own: alarm
 // notifications and timed ones. Read reads the settings, Write writes them.
@@ -23,3 +26,5 @@ private:
     bool FAlarm = false;
     bool FTimed = false;
 };
+
+} // namespace server

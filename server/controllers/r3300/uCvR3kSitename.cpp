@@ -7,6 +7,8 @@
 
 #include <array>
 
+namespace server {
+
 namespace {
 
 constexpr std::size_t NameRegisters = TCvR3kSitename::MaxLength / 2;
@@ -66,3 +68,5 @@ void TCvR3kSitename::DoExecute()
     const std::vector<std::uint16_t> regs = R3300Utils::StringToR3300Regs(FSitename, MaxLength);
     TCvModBHelper::PresetRegs(SubFrame(), &Connection(), regs, R3300_HOLDING_SITE_NAME, ModbusAddress());
 }
+
+} // namespace server

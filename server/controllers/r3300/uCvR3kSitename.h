@@ -1,10 +1,13 @@
 #pragma once
 
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+namespace server {
 
 KRO_DECLARE_EXCEPTION(ECvR3kSitename, ECvModbSequence);
 
@@ -29,3 +32,5 @@ protected:
 private:
     std::string FSitename;
 };
+
+} // namespace server

@@ -3,6 +3,8 @@
 #include "model/rules/uR3300MeasCodeConv.h"
 #include "server/controllers/r3300/uR3300Addresses.h"
 
+namespace server {
+
 namespace {
 
 std::uint8_t Low(std::uint16_t reg)
@@ -94,3 +96,5 @@ void TCvR3kStringsMBModels::DoExecute()
         return;
     TCvModBHelper::ReadInputRegs(SubFrame(), &Connection(), FMBModels, R3300_INPUT_STRING_MB_MODELS, ModbusAddress());
 }
+
+} // namespace server

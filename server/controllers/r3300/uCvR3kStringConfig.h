@@ -1,10 +1,13 @@
 #pragma once
 
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <array>
 #include <cstdint>
 #include <span>
+
+namespace server {
 
 KRO_DECLARE_EXCEPTION(ECvR3kInvalidStringNumber, ECvModbSequence);
 
@@ -84,3 +87,5 @@ protected:
 private:
     std::array<std::uint16_t, Strings> FMBModels;
 };
+
+} // namespace server

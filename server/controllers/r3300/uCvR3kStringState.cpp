@@ -2,6 +2,8 @@
 
 #include "server/controllers/r3300/uR3300Addresses.h"
 
+namespace server {
+
 TCvR3kStringState::TCvR3kStringState(TCvModBConnection &connection, std::uint8_t modbusAddress)
     : TCvModBSequence(connection, modbusAddress, "TCvR3kStringState")
 {
@@ -31,3 +33,5 @@ std::string TCvR3kStringState::GetStringStateAsString(int stringNumber, std::str
     const std::string_view text = StringStateText(GetStringState(stringNumber));
     return text.empty() ? unknown : std::string(text);
 }
+
+} // namespace server

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
+
+namespace server {
 
 // Reads the charge state of strings 1-16: four bits per string on firmware
 // with intermittent charging, two bits otherwise. Read and Write do the same.
@@ -32,3 +35,5 @@ private:
     std::array<std::uint16_t, 4> FModbRegs{};
     std::array<std::uint8_t, StringCount> FStringStates{};
 };
+
+} // namespace server

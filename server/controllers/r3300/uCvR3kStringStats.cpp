@@ -7,6 +7,8 @@
 
 #include <array>
 
+namespace server {
+
 namespace {
 
 constexpr int MaxStringNumber = 32;
@@ -84,3 +86,5 @@ double TCvR3kStringStats::GetMBVariation() const
         return FData.HighestV - FData.LowestV;
     return MBVoltageNoReading;
 }
+
+} // namespace server

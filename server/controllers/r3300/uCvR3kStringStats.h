@@ -1,8 +1,11 @@
 #pragma once
 
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
+
+namespace server {
 
 // One string's statistics in engineering units; readings below -1000000
 // are the special codes of their kind.
@@ -79,3 +82,5 @@ private:
     int FStringNum = 1;
     TStringStat FData;
 };
+
+} // namespace server

@@ -5,6 +5,8 @@
 
 #include <array>
 
+namespace server {
+
 TCvR3kTempConfig::TCvR3kTempConfig(TCvModBConnection &connection, std::uint8_t modbusAddress)
     : TCvModBSequence(connection, modbusAddress, "TCvR3kTempConfig")
 {
@@ -39,3 +41,5 @@ void TCvR3kTempConfig::DecodeRegisters(std::span<const std::uint16_t> regs)
     FData.LowLimit = R3300LimitToMeasCode(MT_Temperature, regs[2]);
     FData.TransducerNum = regs[3];
 }
+
+} // namespace server

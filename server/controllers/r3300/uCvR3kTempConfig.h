@@ -1,9 +1,12 @@
 #pragma once
 
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
 #include <span>
+
+namespace server {
 
 KRO_DECLARE_EXCEPTION(EInvalidTempTransducerChannel, ECvModbSequence);
 
@@ -45,3 +48,5 @@ private:
     int FChannel = 1;
     TTempConfig FData;
 };
+
+} // namespace server

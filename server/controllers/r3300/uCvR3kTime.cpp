@@ -5,6 +5,8 @@
 
 #include <array>
 
+namespace server {
+
 namespace {
 
 constexpr std::size_t ClockRegisters = 4;
@@ -32,3 +34,5 @@ void TCvR3kTime::DoExecute()
     const std::array<std::uint16_t, 1> set{ClockSet};
     TCvModBHelper::PresetRegs(SubFrame(), &Connection(), set, R3300_HOLDING_CLOCK_SET, ModbusAddress());
 }
+
+} // namespace server

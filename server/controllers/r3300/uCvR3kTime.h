@@ -2,8 +2,11 @@
 
 #include "KroShare/uKroDateTime.h"
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
+
+namespace server {
 
 KRO_DECLARE_EXCEPTION(ECvR3kTime, ECvModbSequence);
 
@@ -25,3 +28,5 @@ protected:
 private:
     TDateTime FTime;
 };
+
+} // namespace server

@@ -6,6 +6,8 @@
 
 #include <array>
 
+namespace server {
+
 namespace {
 
 TVersion VersionOfWord(std::uint16_t word)
@@ -52,3 +54,5 @@ std::string TCvR3kVersionInfo::GetRS232BaudRateString(std::string unknown) const
         return Rates[FRS232BaudRate];
     return unknown;
 }
+
+} // namespace server

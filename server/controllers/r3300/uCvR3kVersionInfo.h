@@ -1,10 +1,13 @@
 #pragma once
 
-#include "server/controllers/uCvDeviceCapability.h"
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/controllers/uCvDeviceCapability.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
 #include <string>
+
+namespace server {
 
 // Reads a controller's identity: its software and hardware versions, the
 // option word with the network baud rate, and the RS-232 baud rate code.
@@ -49,3 +52,5 @@ private:
     int FNetworkBaudRate = 0;
     std::uint16_t FRS232BaudRate = 0;
 };
+
+} // namespace server

@@ -10,6 +10,8 @@
 #include <array>
 #include <functional>
 
+namespace server {
+
 namespace {
 
 std::array<std::reference_wrapper<const TCvMemoryDownloadClass>, 6> ReaderClasses()
@@ -32,3 +34,5 @@ void UnRegisterMemoryDownloadReaders()
     for (const TCvMemoryDownloadClass &readerClass : ReaderClasses())
         TCvDeviceInputMemoryDownload::UnRegister(readerClass);
 }
+
+} // namespace server

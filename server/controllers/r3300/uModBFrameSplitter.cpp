@@ -1,5 +1,7 @@
 #include "server/controllers/r3300/uModBFrameSplitter.h"
 
+namespace server {
+
 TModBFrameSplitter::TResult TModBFrameSplitter::Next(std::string &frame)
 {
     if (FFrameTaken) {
@@ -40,3 +42,5 @@ void TModBFrameSplitter::Clear()
     FGarbage.clear();
     FFrameTaken = false;
 }
+
+} // namespace server

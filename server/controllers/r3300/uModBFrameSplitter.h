@@ -4,6 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
+
 // Cuts Modbus ASCII frames (":" through CR LF) out of the bytes a transport
 // receives, in whatever pieces they arrive. The bytes come from outside, so
 // both what may follow a ":" and what may stand before it are bounded. No
@@ -36,3 +40,5 @@ private:
     std::string FGarbage;
     bool FFrameTaken = false;
 };
+
+} // namespace server

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <thread>
 
+namespace server {
+
 namespace {
 
 constexpr auto ConnectLimit = std::chrono::milliseconds(2000);
@@ -245,3 +247,5 @@ void TModBSynapseConnection::ProcessNotificationMsg(const std::string &text)
         ++FModBusErrors;
     }
 }
+
+} // namespace server

@@ -3,11 +3,14 @@
 #include "platform/uBlockingSocket.h"
 #include "server/controllers/r3300/uCvModBConnection.h"
 #include "server/controllers/r3300/uModBFrameSplitter.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
+
+namespace server {
 
 KRO_DECLARE_EXCEPTION(EModBSynapseConnection, Exception);
 
@@ -67,3 +70,5 @@ private:
     std::string FTransmittedFrame; // guarded by TCvModBConnection::FCsSubFrame
     std::uint8_t FFunc = 0; // guarded by TCvModBConnection::FCsSubFrame
 };
+
+} // namespace server

@@ -3,6 +3,8 @@
 #include "server/controllers/r3300/uCvModBCOMPortConnection.h"
 #include "server/controllers/r3300/uModBSynapseConnection.h"
 
+namespace server {
+
 void RegisterModBTransports()
 {
     TCvModBConnection::Register(TModBSynapseConnection::CommTypeClass(),
@@ -20,3 +22,5 @@ void UnRegisterModBTransports()
     TCvModBConnection::UnRegister(TModBSynapseConnection::CommTypeClass());
     TCvModBConnection::UnRegister(TCvModBCOMPortConnection::CommTypeClass());
 }
+
+} // namespace server

@@ -11,6 +11,8 @@
 #include <typeinfo>
 #include <utility>
 
+namespace server {
+
 namespace {
 
 constexpr double NoValue = -1000000.0;
@@ -123,3 +125,5 @@ const TRawMemoryDataItem &TRawMemoryData::GetItems(int index) const
         throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     return FItems[static_cast<std::size_t>(index)];
 }
+
+} // namespace server

@@ -2,6 +2,7 @@
 
 #include "KroShare/uKroDateTime.h"
 #include "server/controllers/r3300/uR3300Addresses.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <array>
 #include <cstddef>
@@ -10,6 +11,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+namespace server {
 
 // A block of registers read or written as a record. Its bytes are those of
 // the controller's own structure: byte 2k is the low byte of register k and
@@ -182,3 +185,5 @@ public:
 private:
     std::deque<TRawMemoryDataItem> FItems;
 };
+
+} // namespace server

@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+namespace server {
+
 namespace {
 
 constexpr std::array<TMemoryParameter, 8> MemoryParameters{{
@@ -120,3 +122,5 @@ std::string_view R3300SystemAlarmText(int alarmIndex)
 {
     return TextAt(SystemAlarmTexts, alarmIndex - 1);
 }
+
+} // namespace server

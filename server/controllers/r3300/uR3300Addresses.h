@@ -1,9 +1,12 @@
 #pragma once
 
 #include "model/rules/uR3300MeasCodeConv.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
 #include <string_view>
+
+namespace server {
 
 // The R3300's register map and the vocabulary of its registers. An address
 // may mean different things in the two register spaces: input registers are
@@ -223,3 +226,5 @@ std::string_view StringStateText(int code);
 std::string_view MBStatusText(TMBStatusEnum status);
 // By alarm index (1-31).
 std::string_view R3300SystemAlarmText(int alarmIndex);
+
+} // namespace server

@@ -3,6 +3,8 @@
 #include "KroShare/uKroCodePage.h"
 #include "platform/uBlockingSocket.h"
 
+namespace server {
+
 namespace {
 
 // Slave 247, read 16 holding registers from 0x1400: the site name.
@@ -99,3 +101,5 @@ std::string TR3300MonitorSearch::DecodeModbusData(std::string_view line)
 {
     return DecodeSitename(line).value_or("");
 }
+
+} // namespace server

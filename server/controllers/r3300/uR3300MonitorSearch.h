@@ -2,6 +2,7 @@
 
 #include "platform/uNetworkAdapters.h"
 #include "server/controllers/uMonitorSearchThread.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <array>
 #include <chrono>
@@ -11,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace server {
 
 // The probe an R3300 answers, sent to UDP port 30718.
 inline constexpr std::array<std::uint8_t, 4> R3300BroadcastMessage = {0x00, 0x01, 0x00, 0xF6};
@@ -64,3 +67,5 @@ private:
     // Constant after construction.
     const TR3300SearchOptions FOptions;
 };
+
+} // namespace server

@@ -49,6 +49,8 @@
 
 #include <charconv>
 
+namespace server {
+
 namespace {
 
 constexpr float NoValue = -1000000;
@@ -1134,3 +1136,5 @@ void TR3300Procedures::ReadImpedanceTime(const TServerServices &services, int r3
     time = request.ImpTime();
     temperature = request.ImpTemperature();
 }
+
+} // namespace server

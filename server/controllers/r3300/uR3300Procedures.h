@@ -5,6 +5,7 @@
 #include "server/controllers/r3300/uCvR3kMBRealTime.h"
 #include "server/controllers/r3300/uCvR3kStringConfig.h"
 #include "server/controllers/r3300/uR3300Addresses.h"
+#include "server/settings/uServerNamespace.h"
 #include "server/settings/uServerServices.h"
 
 #include <array>
@@ -13,9 +14,7 @@
 #include <string>
 #include <vector>
 
-class TCvModBConnection;
-class TCvR3kDetectedMonoblocks;
-class TCvR3kStringStats;
+namespace model {
 class TDataPoints;
 class TDeviceInput;
 class TDeviceInputDataDetails;
@@ -24,17 +23,27 @@ class TDeviceInputDataHeaders;
 class TDeviceInputs;
 class TInputConfigurations;
 class TInputStates;
-class TIntegerItem;
-class TIntegerItems;
-class TIntegerList;
 class TModuleMappingInfoes;
 class TMonitorAlarmDetail;
 class TMonoblockRTDatas;
 class TR3300MBStringList;
-class TRttiMemoryInfo;
 class TStringLimits;
 class TStringRTData;
 class TStringRTDatas;
+} // namespace model
+
+namespace kroshare {
+class TIntegerItem;
+class TIntegerItems;
+class TIntegerList;
+} // namespace kroshare
+
+namespace server {
+
+class TCvModBConnection;
+class TCvR3kDetectedMonoblocks;
+class TCvR3kStringStats;
+class TRttiMemoryInfo;
 
 // The failures of the procedures themselves (unknown controller, unknown
 // memory type or state, ...); the pool's and the requests' errors pass
@@ -323,3 +332,5 @@ public:
     static void ReadImpedanceTime(const TServerServices &services, int r3300Id, int mbNumber, TDateTime &time,
                                   float &temperature);
 };
+
+} // namespace server

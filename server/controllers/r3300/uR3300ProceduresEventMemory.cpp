@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace server {
+
 void TR3300Procedures::GetEventMemory(const TServerServices &services, const TDeviceInput &deviceInput,
                                       const TDeviceInputDataHeader &header, TDeviceInputDataDetails &details)
 {
@@ -34,3 +36,5 @@ void TR3300Procedures::GetEventMemory(const TServerServices &services, const TDe
     reader->GetSingleEventMemory(memoryType, details,
                                  {.TrigID = header.GetDeviceInputDataHeaderID(), .Pos = -1, .Start = header.GetStartDate()});
 }
+
+} // namespace server

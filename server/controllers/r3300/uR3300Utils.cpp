@@ -8,6 +8,8 @@
 #include <array>
 #include <bit>
 
+namespace server {
+
 namespace R3300Utils {
 
 namespace {
@@ -100,3 +102,5 @@ void SetBitSetItem(std::span<std::uint16_t> block, int item)
 }
 
 } // namespace R3300Utils
+
+} // namespace server

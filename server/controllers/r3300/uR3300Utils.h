@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uKroDateTime.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace server {
 
 // Encodings of values in R3300 registers. Texts in registers are
 // Windows-1252 bytes, two to a register, the first in the high byte; here
@@ -47,3 +50,5 @@ bool IsBitSetItem(std::span<const std::uint16_t> block, int item);
 void SetBitSetItem(std::span<std::uint16_t> block, int item);
 
 } // namespace R3300Utils
+
+} // namespace server

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "KroShare/uKroDateTime.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
+
+namespace server {
 
 // One R3300 alarm as the controller's detail registers give it, cut to the
 // widths of the registers' fields: read by the detail request, rebuilt from a
@@ -22,3 +25,5 @@ struct TR3kAlarmPacket {
     std::uint16_t FMaxLimit = 0;
     std::uint16_t FMinLimit = 0;
 };
+
+} // namespace server

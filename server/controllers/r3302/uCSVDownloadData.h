@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "server/settings/uServerNamespace.h"
 
 // One value of an R3302 measurement log: the sample time, the device input
 // it belongs to and the value, with the column's sub-type (TR3302DownloadParser).
@@ -14,6 +15,8 @@
     F(Integer, SubMeasurementType) \
     F(Integer, UTCTimestamp)
 
+namespace server {
+
 class TCSVDownloadData : public TItem {
     KRO_ITEM(TCSVDownloadData, TItem, TCSVDownloadData_FIELDS)
 };
@@ -25,3 +28,5 @@ struct TCSVDownloadData_Rules : TCSVDownloadData_RulesBase {};
 class TCSVDownloadDatas : public TItems {
     KRO_ITEMS(TCSVDownloadDatas, TCSVDownloadData)
 };
+
+} // namespace server

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <memory>
 #include <string>
+
+namespace server {
 
 class TR3302Connection;
 
@@ -42,3 +45,5 @@ struct TCvR3302ConnMgrItem_Rules : TCvR3302ConnMgrItem_RulesBase {
 class TCvR3302ConnMgrItems : public TItems {
     KRO_ITEMS(TCvR3302ConnMgrItems, TCvR3302ConnMgrItem)
 };
+
+} // namespace server

@@ -72,6 +72,8 @@
 #include <set>
 #include <vector>
 
+namespace server {
+
 namespace {
 
 using json = nlohmann::json;
@@ -390,3 +392,5 @@ void TJSONToConfiguration::ConvertDeviceInputsToStrings()
         }
     }
 }
+
+} // namespace server

@@ -5,9 +5,12 @@
 #include "model/topology/uR3300MBString.h"
 #include "model/topology/uStringDetail.h"
 #include "server/controllers/r3302/uJSONToObjects.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <string>
 #include <string_view>
+
+namespace server {
 
 // Reads an R3302 configuration document: the controller's identity, one
 // device input of the right kind per measurement point and R3302 type, the
@@ -68,3 +71,5 @@ private:
     bool FSupportsAlarmWS = false;
     bool FIsLithium = false;
 };
+
+} // namespace server

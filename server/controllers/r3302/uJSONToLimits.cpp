@@ -3,6 +3,8 @@
 #include "model/inputs/uMeasurementBasics.h"
 #include "server/controllers/r3302/uJSONUtils.h"
 
+namespace server {
+
 namespace {
 
 using json = nlohmann::json;
@@ -116,3 +118,5 @@ void TJSONToLimits::AddThresholdV2(const json &entry)
     threshold.SetFloatHysteresis(floatHysteresis);
     threshold.SetFloatThreshold(floatThreshold);
 }
+
+} // namespace server

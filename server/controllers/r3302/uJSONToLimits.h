@@ -4,8 +4,11 @@
 #include "model/limits/uR3302StringStateThreshold.h"
 #include "model/limits/uR3302StringStateThresholdV2.h"
 #include "server/controllers/r3302/uJSONToObjects.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <string_view>
+
+namespace server {
 
 // Reads an R3302 limits document: its version, the limits of "limits"
 // followed by those of "ohmic_limits", the string-state thresholds and,
@@ -38,3 +41,5 @@ private:
     TR3302StringStateThresholdV2s FThresholdV2s;
     int FLimitsVersion = 0;
 };
+
+} // namespace server

@@ -2,6 +2,8 @@
 
 #include "server/controllers/r3302/uJSONUtils.h"
 
+namespace server {
+
 TJSONToObjects::TJSONToObjects(std::string_view text, int r3300Id) : FBase(TJSONUtils::Parse(text)), FR3300ID(r3300Id)
 {
     if (FBase)
@@ -14,3 +16,5 @@ const nlohmann::json &TJSONToObjects::Document() const
         throw EJSONError("The document is not JSON");
     return *FBase;
 }
+
+} // namespace server

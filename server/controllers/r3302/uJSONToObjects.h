@@ -5,6 +5,10 @@
 #include <optional>
 #include <string_view>
 
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
+
 // The base of the readers that turn an R3302 JSON document (the
 // configuration, the limits) into records. The readers depend on no
 // connection: a document fetched from a controller and one read from a file
@@ -38,3 +42,5 @@ private:
     std::optional<nlohmann::json> FBase;
     const int FR3300ID;
 };
+
+} // namespace server

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace server {
+
 namespace {
 
 using json = nlohmann::json;
@@ -206,3 +208,5 @@ float TJSONUtils::AsSingle(const json &value, std::string_view what)
         Refuse(what, "is out of range");
     return static_cast<float>(number);
 }
+
+} // namespace server

@@ -16,6 +16,7 @@
 // precision must fit a single.
 
 #include "KroShare/uKroExceptions.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <nlohmann/json.hpp>
 
@@ -23,6 +24,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace server {
 
 // A document or reply that lacks a member it must have, or holds a value of
 // another type where a member or element must have one.
@@ -83,3 +86,5 @@ public:
     static int AsInteger(const nlohmann::json &value, std::string_view what);
     static float AsSingle(const nlohmann::json &value, std::string_view what);
 };
+
+} // namespace server

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace server {
+
 void TR3302AlarmsQueue::Add(TR3302AlarmBatch batch)
 {
     std::lock_guard guard(FLock);
@@ -34,3 +36,5 @@ void TR3302AlarmsQueue::DetachConsumer()
     std::lock_guard guard(FLock);
     --FConsumers;
 }
+
+} // namespace server

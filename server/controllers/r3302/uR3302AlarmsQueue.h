@@ -1,11 +1,14 @@
 #pragma once
 
 #include "model/events/uR3302EventDetail.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstddef>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+namespace server {
 
 // One alarm message of an R3302's alarm websocket: the controller's complete
 // set of active alarms at that moment (empty: none is active).
@@ -41,3 +44,5 @@ private:
     std::vector<TR3302AlarmBatch> FBatches;
     int FConsumers = 0;
 };
+
+} // namespace server

@@ -27,6 +27,8 @@
 #include <fstream>
 #include <utility>
 
+namespace server {
+
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
@@ -519,3 +521,5 @@ void TR3302Connection::WriteRequestLog(const std::string &url) const
         // A request log never fails the request.
     }
 }
+
+} // namespace server

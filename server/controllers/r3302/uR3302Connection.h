@@ -2,6 +2,7 @@
 
 #include "KroShare/uKroExceptions.h"
 #include "platform/uProgramFolder.h"
+#include "server/settings/uServerNamespace.h"
 #include "server/settings/uServerServices.h"
 
 #include <nlohmann/json.hpp>
@@ -16,8 +17,13 @@
 #include <string>
 #include <vector>
 
-class TCommStatMgr;
+namespace model {
 class TConnectionInfoSocket;
+} // namespace model
+
+namespace server {
+
+class TCommStatMgr;
 struct TServerParameters;
 
 // A request to an R3302 failed on the way: its message is the class name of
@@ -159,3 +165,5 @@ private:
     int FRequestsCount = 0;
     bool FWarnedOfTokenInClear = false;
 };
+
+} // namespace server

@@ -7,6 +7,8 @@
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/settings/uServerParameters.h"
 
+namespace server {
+
 namespace {
 
 constexpr int R3302MonitorType = 2;
@@ -90,3 +92,5 @@ std::shared_ptr<TR3302Connection> TR3302ConnectionMgr::IntializeConnection(int m
     item->SetEnabled(true);
     return connection;
 }
+
+} // namespace server

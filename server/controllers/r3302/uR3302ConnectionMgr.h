@@ -2,9 +2,12 @@
 
 #include "server/controllers/r3302/uCvR3302ConnMgrItem.h"
 #include "server/controllers/r3302/uR3302Connection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <memory>
 #include <mutex>
+
+namespace server {
 
 // The server's pool of R3302 connections: one connection per controller,
 // made on first use from the controller's stored settings record (read from
@@ -51,3 +54,5 @@ private:
     // Guarded by FCS.
     TCvR3302ConnMgrItems FConnections;
 };
+
+} // namespace server

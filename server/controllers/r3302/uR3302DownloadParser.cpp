@@ -15,6 +15,8 @@
 #include <limits>
 #include <string_view>
 
+namespace server {
+
 namespace {
 
 const std::string LogPrefix = "[DownloadParser][TR3302DownloadParser]------";
@@ -179,3 +181,5 @@ void TR3302DownloadParser::NewRow(std::int64_t row) const
     if (FLogParser)
         KroLog(LogPrefix + "CSV New Row:" + std::to_string(row), kltDebug);
 }
+
+} // namespace server

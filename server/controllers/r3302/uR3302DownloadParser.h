@@ -2,6 +2,7 @@
 
 #include "server/controllers/r3302/uCSVDownloadData.h"
 #include "model/rules/uPbCSVParser.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
 #include <functional>
@@ -9,8 +10,13 @@
 #include <string>
 #include <vector>
 
+namespace model {
 class TDeviceInput;
 class TDeviceInputs;
+} // namespace model
+
+namespace server {
+
 class TServerServices;
 
 // Turns an R3302 measurement log (a CSV text) into TCSVDownloadData records,
@@ -71,3 +77,5 @@ private:
     int FProgress = 0;
     bool FLogParser = false;
 };
+
+} // namespace server

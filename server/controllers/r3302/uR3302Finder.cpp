@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+namespace server {
+
 namespace {
 
 void AppendByte(std::vector<std::uint8_t> &packet, std::uint8_t value)
@@ -186,3 +188,5 @@ void TR3302Finder::Collect()
         }
     }
 }
+
+} // namespace server

@@ -2,6 +2,7 @@
 
 #include "KroShare/uKroExceptions.h"
 #include "platform/uNetworkAdapters.h"
+#include "server/settings/uServerNamespace.h"
 #include "server/settings/uServerServices.h"
 
 #include <chrono>
@@ -10,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace server {
 
 // A search that could neither send nor listen anywhere.
 KRO_DECLARE_EXCEPTION(ER3302Finder, Exception);
@@ -88,3 +91,5 @@ private:
     std::vector<TSocket> FSockets;  // closed at destruction
     std::vector<TR3302FinderResult> FR3302s;
 };
+
+} // namespace server

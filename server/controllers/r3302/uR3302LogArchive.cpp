@@ -11,6 +11,8 @@
 #include <fstream>
 #include <memory>
 
+namespace server {
+
 namespace R3302LogArchive {
 
 namespace {
@@ -82,3 +84,5 @@ void SaveToFile(std::span<const std::uint8_t> archive, const std::string &fileNa
 }
 
 } // namespace R3302LogArchive
+
+} // namespace server

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "KroShare/uKroExceptions.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+namespace server {
 
 class TServerServices;
 
@@ -31,3 +34,5 @@ std::optional<std::string> ExtractFirstEntry(std::span<const std::uint8_t> archi
 void SaveToFile(std::span<const std::uint8_t> archive, const std::string &fileName);
 
 } // namespace R3302LogArchive
+
+} // namespace server

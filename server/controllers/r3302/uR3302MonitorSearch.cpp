@@ -7,6 +7,8 @@
 
 #include <boost/beast/http.hpp>
 
+namespace server {
+
 namespace http = boost::beast::http;
 
 namespace {
@@ -93,3 +95,5 @@ std::optional<std::string> TR3302MonitorSearch::ReadSitename(platform::TBlocking
     const nlohmann::json &data = TJSONUtils::ObjectMember(TJSONUtils::AsObject(answer ? &*answer : nullptr), "data");
     return Replace(TJSONUtils::StringMember(data, "name"), "_");
 }
+
+} // namespace server

@@ -3,6 +3,7 @@
 #include "KroShare/uKroExceptions.h"
 #include "platform/uNetworkAdapters.h"
 #include "server/controllers/uMonitorSearchThread.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <chrono>
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace server {
 
 // The controller's site-name answer was not a successful HTTP answer.
 KRO_DECLARE_EXCEPTION(ER3302SearchHttpError, Exception);
@@ -46,3 +49,5 @@ private:
     // Constant after construction.
     const TR3302SearchOptions FOptions;
 };
+
+} // namespace server

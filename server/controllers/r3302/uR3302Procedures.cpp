@@ -17,6 +17,8 @@
 
 #include <memory>
 
+namespace server {
+
 namespace {
 
 // The controller's pooled connection, held for the procedure's duration.
@@ -190,3 +192,5 @@ void TR3302Procedures::GetSummaryTimestamps(const TServerServices &services, int
     request.Execute();
     downloadSummaryInfoes.Assign(request.Data());
 }
+
+} // namespace server

@@ -3,19 +3,29 @@
 #include <string>
 #include <vector>
 
+#include "server/settings/uServerNamespace.h"
+
+namespace model {
 class TDataPoints;
 class TDeviceInputs;
 class TInputConfigurations;
 class TInputStates;
-class TIntegerList;
 class TR3300MBStringList;
-class TR3302Connection;
 class TR3302DownloadSummaryInfoes;
 class TR3302EventDetails;
 class TR3302TriggeredMemoryInfoes;
-class TServerServices;
 class TStringDetails;
 class TStringRTDatas;
+} // namespace model
+
+namespace kroshare {
+class TIntegerList;
+} // namespace kroshare
+
+namespace server {
+
+class TR3302Connection;
+class TServerServices;
 
 // What the configuration document tells of a controller besides its lists.
 struct TR3302Identity {
@@ -105,3 +115,5 @@ public:
     static void GetSummaryTimestamps(const TServerServices &services, int monitorId,
                                      TR3302DownloadSummaryInfoes &downloadSummaryInfoes);
 };
+
+} // namespace server

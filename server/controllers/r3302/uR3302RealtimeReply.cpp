@@ -4,6 +4,8 @@
 #include "model/rules/uMeasurementCodeConv.h"
 #include "server/controllers/r3302/uJSONUtils.h"
 
+namespace server {
+
 namespace R3302RealtimeReply {
 
 TReading ReadTolerant(const nlohmann::json &tuple)
@@ -30,3 +32,5 @@ void ApplyErrorCode(const TDeviceInputs &inputs, TDataPoints &points, const TRea
 }
 
 } // namespace R3302RealtimeReply
+
+} // namespace server

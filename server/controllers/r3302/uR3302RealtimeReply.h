@@ -2,8 +2,11 @@
 
 #include "model/inputs/uDeviceInput.h"
 #include "model/measurements/uDataPoint.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <nlohmann/json.hpp>
+
+namespace server {
 
 // What the two real-time requests share of the reply.
 namespace R3302RealtimeReply {
@@ -25,3 +28,5 @@ TReading ReadTolerant(const nlohmann::json &tuple);
 void ApplyErrorCode(const TDeviceInputs &inputs, TDataPoints &points, const TReading &reading);
 
 } // namespace R3302RealtimeReply
+
+} // namespace server

@@ -1,5 +1,7 @@
 #include "server/controllers/r3302/uR3302Request.h"
 
+namespace server {
+
 void TR3302Request::Execute()
 {
     try {
@@ -14,3 +16,5 @@ void TR3302Request::Execute()
         throw ECvR3302RequestError(e.what());
     }
 }
+
+} // namespace server

@@ -2,11 +2,14 @@
 
 #include "KroShare/uKroExceptions.h"
 #include "server/controllers/r3302/uJSONUtils.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <nlohmann/json.hpp>
 
 #include <string>
 #include <string_view>
+
+namespace server {
 
 class TR3302Connection;
 
@@ -64,3 +67,5 @@ protected:
 private:
     TR3302Connection &FConnection;
 };
+
+} // namespace server

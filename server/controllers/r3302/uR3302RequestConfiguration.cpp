@@ -4,6 +4,8 @@
 #include "server/controllers/r3302/uJSONToConfiguration.h"
 #include "server/controllers/r3302/uR3302Connection.h"
 
+namespace server {
+
 void TR3302RequestConfiguration::DoExecute()
 {
     std::string text;
@@ -22,3 +24,5 @@ void TR3302RequestConfiguration::DoExecute()
     FSupportsAlarmWS = reader.SupportsAlarmWS();
     FIsLithium = reader.IsLithium();
 }
+
+} // namespace server

@@ -5,8 +5,11 @@
 #include "model/topology/uR3300MBString.h"
 #include "model/topology/uStringDetail.h"
 #include "server/controllers/r3302/uR3302Request.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <string>
+
+namespace server {
 
 // The controller's configuration document (GET
 // "api-velto-v1.0/configuration") read into device inputs, strings, string
@@ -46,3 +49,5 @@ private:
     bool FSupportsAlarmWS = false;
     bool FIsLithium = false;
 };
+
+} // namespace server

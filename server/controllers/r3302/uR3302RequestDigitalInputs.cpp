@@ -4,6 +4,8 @@
 #include "server/controllers/r3302/uR3302Connection.h"
 #include "server/controllers/r3302/uR3302RequestResults.h"
 
+namespace server {
+
 void TR3302RequestDigitalInputs::DoExecute()
 {
     TR3302ResultsGuard results(FInputStates);
@@ -24,3 +26,5 @@ void TR3302RequestDigitalInputs::DoExecute()
     }
     results.Commit();
 }
+
+} // namespace server

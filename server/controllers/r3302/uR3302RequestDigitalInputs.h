@@ -2,6 +2,9 @@
 
 #include "model/inputs/uInputState.h"
 #include "server/controllers/r3302/uR3302Request.h"
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
 
 // The states of an R3302's digital inputs (GET
 // "api-velto-v1.0/digital-input/state"): one TInputState per entry, keyed by
@@ -20,3 +23,5 @@ protected:
 private:
     TInputStates FInputStates;
 };
+
+} // namespace server

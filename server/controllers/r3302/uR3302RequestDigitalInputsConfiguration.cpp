@@ -3,6 +3,8 @@
 #include "server/controllers/r3302/uR3302Connection.h"
 #include "server/controllers/r3302/uR3302RequestResults.h"
 
+namespace server {
+
 void TR3302RequestDigitalInputsConfiguration::DoExecute()
 {
     TR3302ResultsGuard results(FInputConfigurations);
@@ -23,3 +25,5 @@ void TR3302RequestDigitalInputsConfiguration::DoExecute()
     }
     results.Commit();
 }
+
+} // namespace server

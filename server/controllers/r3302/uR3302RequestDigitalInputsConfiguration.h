@@ -2,6 +2,9 @@
 
 #include "model/inputs/uInputConfiguration.h"
 #include "server/controllers/r3302/uR3302Request.h"
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
 
 // The configuration of an R3302's digital inputs (GET
 // "api-velto-v1.0/digital-input/configuration"): one TInputConfiguration per
@@ -19,3 +22,5 @@ protected:
 private:
     TInputConfigurations FInputConfigurations;
 };
+
+} // namespace server

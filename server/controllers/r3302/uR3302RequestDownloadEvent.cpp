@@ -2,6 +2,8 @@
 
 #include "server/controllers/r3302/uR3302Connection.h"
 
+namespace server {
+
 namespace {
 
 // Fewer bytes than this hold no zip archive with an entry.
@@ -43,3 +45,5 @@ void TR3302RequestDownloadEvent::DoExecute()
     if (const std::optional<std::string> log = R3302LogArchive::ExtractFirstEntry(FDownloadStream, FMaxLogSize))
         FSaveStream.write(log->data(), static_cast<std::streamsize>(log->size()));
 }
+
+} // namespace server

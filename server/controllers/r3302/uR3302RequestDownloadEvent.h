@@ -3,11 +3,14 @@
 #include "server/controllers/r3302/uR3302Connection.h"
 #include "server/controllers/r3302/uR3302LogArchive.h"
 #include "server/controllers/r3302/uR3302Request.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
+
+namespace server {
 
 // Downloads one triggered log of an R3302 (POST
 // "api-velto-v1.0/measurement-logs/triggered/download") as a zip archive and
@@ -48,3 +51,5 @@ private:
     // The archive as received.
     std::vector<std::uint8_t> FDownloadStream;
 };
+
+} // namespace server

@@ -6,6 +6,8 @@
 #include "server/controllers/r3302/uR3302RequestResults.h"
 #include "server/settings/uServerParameters.h"
 
+namespace server {
+
 namespace {
 
 std::string ModeOf(const std::string &subType)
@@ -52,3 +54,5 @@ void TR3302RequestDownloadEventList::DoExecute()
     }
     results.Commit();
 }
+
+} // namespace server

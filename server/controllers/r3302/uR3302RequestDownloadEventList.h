@@ -2,6 +2,9 @@
 
 #include "model/measurements/uR3302TriggeredMemoryInfo.h"
 #include "server/controllers/r3302/uR3302Request.h"
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
 
 // The triggered logs an R3302 holds (GET
 // "api-velto-v1.0/measurement-logs/triggered/list"), one record per log in
@@ -19,3 +22,5 @@ protected:
 private:
     TR3302TriggeredMemoryInfoes FData;
 };
+
+} // namespace server

@@ -4,6 +4,8 @@
 #include "server/controllers/r3302/uR3302Connection.h"
 #include "server/settings/uServerParameters.h"
 
+namespace server {
+
 void TR3302RequestDownloadSummary::SelectSummaries(int stringNumber, const TIntegerList &timestamps)
 {
     FStringNumber = stringNumber;
@@ -31,3 +33,5 @@ void TR3302RequestDownloadSummary::DoExecute()
     if (const std::optional<std::string> log = R3302LogArchive::ExtractFirstEntry(FDownloadStream, FMaxLogSize))
         FSaveStream.write(log->data(), static_cast<std::streamsize>(log->size()));
 }
+
+} // namespace server

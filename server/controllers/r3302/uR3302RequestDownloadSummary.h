@@ -4,11 +4,14 @@
 #include "server/controllers/r3302/uR3302Connection.h"
 #include "server/controllers/r3302/uR3302LogArchive.h"
 #include "server/controllers/r3302/uR3302Request.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
+
+namespace server {
 
 // Downloads continuous logs of one string of an R3302 (POST
 // "/api-velto-v1.0/measurement-logs/continuous/download") as a zip archive
@@ -46,3 +49,5 @@ private:
     // The archive as received.
     std::vector<std::uint8_t> FDownloadStream;
 };
+
+} // namespace server

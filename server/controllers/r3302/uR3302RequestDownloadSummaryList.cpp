@@ -3,6 +3,8 @@
 #include "server/controllers/r3302/uR3302Connection.h"
 #include "server/controllers/r3302/uR3302RequestResults.h"
 
+namespace server {
+
 void TR3302RequestDownloadSummaryList::DoExecute()
 {
     TR3302ResultsGuard results(FData);
@@ -20,3 +22,5 @@ void TR3302RequestDownloadSummaryList::DoExecute()
     }
     results.Commit();
 }
+
+} // namespace server

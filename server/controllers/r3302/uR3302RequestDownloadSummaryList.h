@@ -2,6 +2,9 @@
 
 #include "model/measurements/uR3302DownloadSummaryInfo.h"
 #include "server/controllers/r3302/uR3302Request.h"
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
 
 // The continuous logs an R3302 holds (GET
 // "/api-velto-v1.0/measurement-logs/continuous/list"): one record per string
@@ -19,3 +22,5 @@ protected:
 private:
     TR3302DownloadSummaryInfoes FData;
 };
+
+} // namespace server

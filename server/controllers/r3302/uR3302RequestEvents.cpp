@@ -5,6 +5,8 @@
 #include "server/controllers/r3302/uR3302Connection.h"
 #include "server/controllers/r3302/uR3302RequestResults.h"
 
+namespace server {
+
 namespace {
 
 bool TakesThermalRunawayDetails(int alarmDefinitionId)
@@ -81,3 +83,5 @@ void ReadR3302ActiveAlarms(const nlohmann::json &document, int r3302Id, std::opt
         }
     }
 }
+
+} // namespace server

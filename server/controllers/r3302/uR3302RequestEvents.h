@@ -2,8 +2,11 @@
 
 #include "model/events/uR3302EventDetail.h"
 #include "server/controllers/r3302/uR3302Request.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <optional>
+
+namespace server {
 
 // Adds one TR3302EventDetail per element of the alarms document's
 // "active_alarms", stamped with r3302Id, the thermal-runaway alarms with the
@@ -35,3 +38,5 @@ protected:
 private:
     TR3302EventDetails FData;
 };
+
+} // namespace server

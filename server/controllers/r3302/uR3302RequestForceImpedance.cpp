@@ -3,6 +3,8 @@
 #include "KroShare/uKroLog.h"
 #include "server/controllers/r3302/uR3302Connection.h"
 
+namespace server {
+
 void TR3302RequestForceImpedance::DoImpedance()
 {
     // Members are written in name order, which is the order the controller
@@ -11,3 +13,5 @@ void TR3302RequestForceImpedance::DoImpedance()
     KroLog("[TR3302RequestForceImpedance.DoImpedance]RequestImpedance:" + body.dump(), kltDebug);
     Connection().Post("api-velto-v1.0/ohmic/force", body);
 }
+
+} // namespace server

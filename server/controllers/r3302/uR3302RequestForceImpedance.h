@@ -1,6 +1,9 @@
 #pragma once
 
 #include "server/controllers/r3302/uR3302Request.h"
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
 
 // Starts an ohmic measurement at one scope of an R3302 (POST
 // "api-velto-v1.0/ohmic/force" with "do_baseline" and "sh_id"); the reply is
@@ -22,3 +25,5 @@ private:
     int FSHID = 0;
     bool FDoBaseline = false;
 };
+
+} // namespace server

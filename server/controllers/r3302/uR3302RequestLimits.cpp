@@ -12,6 +12,8 @@
 #include <array>
 #include <string>
 
+namespace server {
+
 namespace {
 
 constexpr int EveryString = -2;
@@ -170,3 +172,5 @@ void TR3302RequestLimits::Updated(const TDeviceInput &input)
 {
     FUpdatedDeviceInputIds.Add(input.GetPrimaryKey());
 }
+
+} // namespace server

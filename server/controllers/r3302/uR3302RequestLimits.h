@@ -1,16 +1,24 @@
 #pragma once
 
 #include "server/controllers/r3302/uR3302Request.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <map>
 #include <string>
 #include <utility>
 
+namespace model {
 class TDeviceInput;
 class TDeviceInputs;
-class TIntegerList;
 class TR3302Limit;
 class TR3302StringStateThreshold;
+} // namespace model
+
+namespace kroshare {
+class TIntegerList;
+} // namespace kroshare
+
+namespace server {
 
 // The controller's limits document (GET "api-velto-v1.0/limits") written
 // into the caller's device inputs of the controller: the alarm limits and
@@ -50,3 +58,5 @@ private:
     std::map<int, int> FStringOfScope;
     std::map<std::pair<int, std::string>, TDeviceInput *> FInputOfScopeAndType;
 };
+
+} // namespace server

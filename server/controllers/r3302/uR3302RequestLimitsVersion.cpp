@@ -2,6 +2,8 @@
 
 #include "server/controllers/r3302/uR3302Connection.h"
 
+namespace server {
+
 void TR3302RequestLimitsVersion::DoExecute()
 {
     FLimitsVersion = 0;
@@ -10,3 +12,5 @@ void TR3302RequestLimitsVersion::DoExecute()
     if (CheckJSONFieldByName(&document, "version"))
         FLimitsVersion = TJSONUtils::IntegerMember(document, "version");
 }
+
+} // namespace server

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "server/controllers/r3302/uR3302Request.h"
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
 
 // The version of the controller's limits document (GET
 // "api-velto-v1.0/limits/version": "version"), which the server compares
@@ -19,3 +22,5 @@ protected:
 private:
     int FLimitsVersion = 0;
 };
+
+} // namespace server

@@ -10,6 +10,8 @@
 #include "server/controllers/r3302/uR3302RequestResults.h"
 #include "server/settings/uServerParameters.h"
 
+namespace server {
+
 using namespace R3302RealtimeReply;
 
 namespace {
@@ -90,3 +92,5 @@ void TR3302RequestMonoblockRealtime::DoExecute()
                         point->SetIsProcessing(true);
     results.Commit();
 }
+
+} // namespace server

@@ -3,6 +3,9 @@
 #include "model/inputs/uDeviceInput.h"
 #include "model/measurements/uDataPoint.h"
 #include "server/controllers/r3302/uR3302Request.h"
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
 
 // The monoblock-level and module-level readings of one string of an R3302
 // (GET "api-velto-v1.0/realtime/<string sh_id>"): one data point per
@@ -31,3 +34,5 @@ private:
     // The last data-point key handed out.
     int FID = 0;
 };
+
+} // namespace server

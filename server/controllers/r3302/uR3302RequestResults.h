@@ -1,6 +1,9 @@
 #pragma once
 
 #include "KroShare/uItems.h"
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
 
 // Empties a request's result list when the request fails before Commit, so
 // that a failed request never offers half a result.
@@ -21,3 +24,5 @@ private:
     TItems &FResults;
     bool FCommitted = false;
 };
+
+} // namespace server

@@ -3,6 +3,8 @@
 #include "KroShare/uKroUtils.h"
 #include "server/controllers/r3302/uR3302Connection.h"
 
+namespace server {
+
 void TR3302RequestSitename::DoExecute()
 {
     const std::optional<nlohmann::json> reply = Connection().Get("api-v1.0/system-settings/names");
@@ -20,3 +22,5 @@ void TR3302RequestSitename::DoExecute()
     FFacilityName = facility;
     FSitename = Replace(name, "_");
 }
+
+} // namespace server

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "server/controllers/r3302/uR3302Request.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <string>
+
+namespace server {
 
 // The controller's site and facility names from its system settings (GET
 // "api-v1.0/system-settings/names": "data" holding the strings "facility"
@@ -27,3 +30,5 @@ private:
     std::string FSitename;
     std::string FFacilityName;
 };
+
+} // namespace server

@@ -8,6 +8,8 @@
 #include "server/controllers/r3302/uR3302RealtimeReply.h"
 #include "server/controllers/r3302/uR3302RequestResults.h"
 
+namespace server {
+
 using namespace R3302RealtimeReply;
 
 namespace {
@@ -184,3 +186,5 @@ void TR3302RequestStringRealtime::AddToSummary(const TDeviceInput &input, int ty
         return;
     }
 }
+
+} // namespace server

@@ -5,6 +5,9 @@
 #include "model/measurements/uDataPoint.h"
 #include "model/measurements/uStringRTData.h"
 #include "server/controllers/r3302/uR3302Request.h"
+#include "server/settings/uServerNamespace.h"
+
+namespace server {
 
 // The string-level and system-level readings of an R3302 with the string
 // states (GET "api-velto-v1.0/realtime"): one data point per reading of a
@@ -38,3 +41,5 @@ private:
     TStringRTDatas FData;
     TDataPoints FDataPoints;
 };
+
+} // namespace server

@@ -2,6 +2,8 @@
 
 #include "KroShare/uCvVeltoLog.h"
 
+namespace server {
+
 namespace {
 
 std::string AlarmsURL(bool encrypted, const std::string &host)
@@ -41,3 +43,5 @@ void TR3302WebConnection::Execute(TKroThread &thread)
         thread.Sleep(FStepPause);
     }
 }
+
+} // namespace server

@@ -2,10 +2,13 @@
 
 #include "KroShare/uKroThread.h"
 #include "server/controllers/r3302/uR3302WebConnectionAlarms.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <memory>
 #include <string>
+
+namespace server {
 
 // The thread that keeps one R3302's alarm websocket: every StepPause it
 // steps its client (TR3302WebConnectionAlarms), ignoring failures. The
@@ -50,3 +53,5 @@ private:
     // Last: joined before the client goes.
     TKroThread FThread;
 };
+
+} // namespace server

@@ -20,6 +20,8 @@
 #include <functional>
 #include <utility>
 
+namespace server {
+
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
@@ -335,3 +337,5 @@ void TR3302WebConnectionAlarms::TextDataEvent(std::string_view text)
         // A message that cannot be taken is dropped; the websocket goes on.
     }
 }
+
+} // namespace server

@@ -3,6 +3,7 @@
 #include "model/sites/uConnectionInfoSocket.h"
 #include "server/controllers/r3302/uR3302AlarmsQueue.h"
 #include "server/controllers/r3302/uR3302Connection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <chrono>
 #include <cstddef>
@@ -10,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace server {
 
 struct TServerParameters;
 
@@ -94,3 +97,5 @@ private:
     std::chrono::system_clock::time_point FLastPing;
     std::chrono::system_clock::time_point FLastPong;
 };
+
+} // namespace server

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace server {
+
 namespace {
 
 constexpr int R3302MonitorType = 2;
@@ -137,3 +139,5 @@ void TR3302WebConnectionManager::ReapStopped()
         FStopping.erase(split, FStopping.end());
     }
 }
+
+} // namespace server

@@ -3,12 +3,15 @@
 #include "KroShare/uKroThread.h"
 #include "server/controllers/r3302/uR3302AlarmsQueue.h"
 #include "server/controllers/r3302/uR3302WebConnection.h"
+#include "server/settings/uServerNamespace.h"
 
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+namespace server {
 
 // Keeps one alarm websocket thread (TR3302WebConnection) per R3302 that
 // should have one, and the queue their alarm messages go to. Every
@@ -76,3 +79,5 @@ private:
     // Last: joined first.
     TKroThread FThread;
 };
+
+} // namespace server

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 using json = nlohmann::json;
 using R3302Documents::Edited;
 using R3302Documents::TEdit;

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <thread>
 
+using namespace server;
+
 namespace {
 
 // A request that reads a register, asks for its slave's capability and

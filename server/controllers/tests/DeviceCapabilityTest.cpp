@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace server;
+
 namespace {
 
 std::string VersionOf(const std::string &text)

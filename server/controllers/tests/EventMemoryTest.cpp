@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 const TDateTime Start = EncodeDateTime(2024, 5, 2, 8, 30, 0, 0);

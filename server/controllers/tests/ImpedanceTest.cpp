@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace server;
+
 namespace {
 
 TEST_F(R3300RealTimeMessages, ImpedanceTimeCountsFromTheSecondDayOf1970)

@@ -6,6 +6,8 @@
 
 #include <string>
 
+using namespace server;
+
 using json = nlohmann::json;
 
 namespace {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace server;
+
 using json = nlohmann::json;
 using R3302Documents::Edited;
 using R3302Documents::TEdit;

@@ -7,6 +7,8 @@
 
 #include <numeric>
 
+using namespace server;
+
 namespace {
 
 TIntegerList List(std::initializer_list<int> values)

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 // The procedures' controller and pool, with the memory download readers
 // registered, and a reader's connection borrowed for the test.
 class MemoryDownload : public R3300ProceduresTest {

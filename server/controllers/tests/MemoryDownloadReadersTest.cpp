@@ -19,6 +19,10 @@
 #include <bit>
 #include <functional>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 using TBank = TR3300Simulator::TBank;

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <thread>
 
+using namespace server;
+
 namespace {
 
 using namespace std::chrono_literals;

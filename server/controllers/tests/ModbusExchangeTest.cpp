@@ -6,6 +6,9 @@
 
 #include <numeric>
 
+using namespace kroshare;
+using namespace server;
+
 namespace {
 
 std::uint16_t Word(const std::vector<std::uint8_t> &data, std::size_t at)

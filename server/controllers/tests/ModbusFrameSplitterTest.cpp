@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace server;
+
 namespace {
 
 using TResult = TModBFrameSplitter::TResult;

@@ -6,6 +6,8 @@
 
 #include <array>
 
+using namespace server;
+
 namespace {
 
 const std::string ReadFrame = ":F70314000010E2\r\n";

@@ -12,6 +12,9 @@
 #include <memory>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 // The wire text of a frame from slave 247.
 inline std::string FrameText(std::uint8_t function, const std::vector<std::uint8_t> &data)
 {

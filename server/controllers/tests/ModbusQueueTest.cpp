@@ -12,6 +12,8 @@
 
 #include <sys/resource.h>
 
+using namespace server;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -9,6 +9,8 @@
 #include <numeric>
 #include <vector>
 
+using namespace server;
+
 namespace {
 
 using TRegs = std::vector<std::uint16_t>;

@@ -12,6 +12,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+using namespace server;
+
 class ModbusTls : public ModbusLink {
 protected:
     ModbusTls()

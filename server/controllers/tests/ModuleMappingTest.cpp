@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace server;
+
 namespace {
 
 // Ten monoblocks on one unit, on consecutive channels.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace kroshare;
+using namespace server;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+
 namespace {
 
 // Every event of a parse as one text each: "H<row>,<column>:<text>" for a

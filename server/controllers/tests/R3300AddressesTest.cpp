@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace server;
+
 TEST(R3300Vocabulary, TextsFollowTheirEnumerations)
 {
     EXPECT_EQ(MemoryStateText(MS_Armed), "Armed");

@@ -7,6 +7,8 @@
 
 #include <chrono>
 
+using namespace server;
+
 namespace {
 
 using std::chrono::steady_clock;

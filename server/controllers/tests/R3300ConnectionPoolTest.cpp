@@ -13,6 +13,8 @@
 #include <atomic>
 #include <future>
 
+using namespace server;
+
 using namespace std::chrono_literals;
 
 namespace {

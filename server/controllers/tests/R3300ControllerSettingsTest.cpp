@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace server;
+
 namespace {
 
 TEST_F(R3300Messages, NotificationConfigReadsAndWritesItsTwoBits)

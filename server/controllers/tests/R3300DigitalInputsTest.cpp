@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace server;
+
 namespace {
 
 // The inputs whose flag is set, numbered from 1.

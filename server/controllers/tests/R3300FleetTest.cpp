@@ -12,6 +12,9 @@
 #include <memory>
 #include <string>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 using ::testing::HasSubstr;

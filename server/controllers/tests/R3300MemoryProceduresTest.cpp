@@ -11,6 +11,10 @@
 
 #include <algorithm>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 using TCapture = TR3300Simulator::TMemoryCapture;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+using namespace server;
+
 // Versions a slave reports: first-generation hardware is below 3.0.0.
 struct TGeneration {
     const char *Name;

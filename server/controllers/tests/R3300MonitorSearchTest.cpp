@@ -17,6 +17,9 @@
 #include <memory>
 #include <thread>
 
+using namespace kroshare;
+using namespace server;
+
 namespace {
 
 using namespace std::chrono_literals;

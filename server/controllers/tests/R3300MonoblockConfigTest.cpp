@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace server;
+
 namespace {
 
 using TBank = TR3300Simulator::TBank;

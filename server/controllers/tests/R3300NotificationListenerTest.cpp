@@ -18,6 +18,10 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 using TRun = std::pair<std::string, std::string>; // identifier, data

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <memory>
 
+using namespace server;
+
 // Makes the services' R3300 pool, when it is first asked for, with the
 // settings of the tests: one try per request, no pause before the first
 // connection, short connection passes and no statistics reading while a

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace server;
+
 // A simulated controller at address 247, stored with its settings record in
 // a scratch database, and the test's pool over the registry, as the
 // procedures find them in the server.

@@ -25,6 +25,10 @@
 #include <functional>
 #include <thread>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 using namespace std::chrono_literals;
 
 namespace {

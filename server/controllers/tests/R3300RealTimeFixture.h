@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace server;
+
 // Controller generations and firmware the messages tell apart.
 inline constexpr const char *FirstGenerationHardware = "2.1.0";
 inline constexpr const char *LaterGenerationHardware = "3.0.0";

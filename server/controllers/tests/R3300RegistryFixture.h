@@ -14,6 +14,10 @@
 
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 // A scratch database of the whole schema and the test's own services (over
 // the process's settings or those given), whose registry is made over it on
 // first request.

@@ -9,6 +9,9 @@
 
 #include <set>
 
+using namespace kroshare;
+using namespace server;
+
 using ::testing::HasSubstr;
 
 namespace {

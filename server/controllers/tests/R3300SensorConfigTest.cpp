@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace server;
+
 namespace {
 
 TEST_F(R3300Messages, TempConfigStrideFollowsTheHardwareOfTheSensorsUnit)

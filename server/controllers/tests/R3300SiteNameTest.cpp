@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace kroshare;
+using namespace server;
+
 namespace {
 
 TEST_F(R3300Messages, SiteNameTravelsAsWindows1252)

@@ -9,6 +9,9 @@
 #include <bit>
 #include <vector>
 
+using namespace kroshare;
+using namespace server;
+
 using namespace R3300Utils;
 
 namespace {

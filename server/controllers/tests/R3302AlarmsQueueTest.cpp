@@ -4,6 +4,8 @@
 
 #include <vector>
 
+using namespace server;
+
 namespace {
 
 TR3302AlarmBatch Batch(int r3302Id, int alarms)

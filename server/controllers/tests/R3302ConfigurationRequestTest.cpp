@@ -7,6 +7,8 @@
 
 #include <string>
 
+using namespace server;
+
 using json = nlohmann::json;
 using R3302Documents::Edited;
 

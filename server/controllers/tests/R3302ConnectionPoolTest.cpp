@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <functional>
 
+using namespace server;
+
 using namespace std::chrono_literals;
 
 namespace {

@@ -16,6 +16,9 @@
 #include <functional>
 #include <memory>
 
+using namespace model;
+using namespace server;
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 

@@ -9,6 +9,9 @@
 #include <memory>
 #include <string>
 
+using namespace model;
+using namespace server;
+
 // A simulated R3302 stored as controller FR3302 with its settings record in
 // a scratch database, and the test's pool over the registry, as the
 // server's code finds them.

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace server;
+
 namespace {
 
 constexpr float NoValue = -1000000;

@@ -12,6 +12,8 @@
 
 #include <string>
 
+using namespace server;
+
 namespace {
 
 std::vector<std::uint8_t> Bytes(const std::string &text)

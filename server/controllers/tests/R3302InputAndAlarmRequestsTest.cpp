@@ -8,6 +8,9 @@
 
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 using R3302InputRequests = R3302RequestFixture;

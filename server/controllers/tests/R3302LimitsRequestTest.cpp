@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 using json = nlohmann::json;
 using R3302Documents::Edited;
 

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+using namespace server;
+
 using namespace R3302LogArchive;
 
 TEST(R3302LogArchive, TheFirstEntryIsTheLog)

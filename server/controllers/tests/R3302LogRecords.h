@@ -9,6 +9,9 @@
 #include <tuple>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 // Device inputs and measurement-log records in the form the log tests
 // compare them.
 

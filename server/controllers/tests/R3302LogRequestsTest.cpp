@@ -13,6 +13,9 @@
 #include <sstream>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 constexpr float NoReading = -1000000;

@@ -16,6 +16,9 @@
 #include <optional>
 #include <thread>
 
+using namespace kroshare;
+using namespace server;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -26,6 +26,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 using json = nlohmann::json;
 
 namespace {

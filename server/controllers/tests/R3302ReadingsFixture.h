@@ -16,6 +16,9 @@
 #include <memory>
 #include <string>
 
+using namespace model;
+using namespace server;
+
 // A connection of controller 7 to an R3302 simulator over plain HTTP, and
 // device inputs to match its readings against.
 class R3302RequestFixture : public testing::Test {

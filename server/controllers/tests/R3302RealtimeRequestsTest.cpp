@@ -6,6 +6,8 @@
 #include <map>
 #include <vector>
 
+using namespace server;
+
 namespace {
 
 // Inputs of string 2: the string voltage at scope 12, and at scope 12 also a

@@ -15,6 +15,9 @@
 #include <memory>
 #include <string>
 
+using namespace model;
+using namespace server;
+
 // A simulated R3302 and a connection of controller Controller to it over
 // plain HTTP, not pooled.
 class R3302RequestTest : public ::testing::Test {

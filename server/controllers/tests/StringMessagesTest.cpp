@@ -8,6 +8,8 @@
 
 #include <array>
 
+using namespace server;
+
 namespace {
 
 std::vector<int> States(const TCvR3kStringState &request)

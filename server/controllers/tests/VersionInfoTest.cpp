@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace server;
+
 namespace {
 
 // The option word's meaning in one line.

@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 constexpr int Gateway = 247;

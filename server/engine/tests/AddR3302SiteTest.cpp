@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 // A simulated R3302 on an address of its own, answering its fixtures (the

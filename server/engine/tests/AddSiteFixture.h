@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 // Failures name states and results.
 inline void PrintTo(TAddSiteState state, std::ostream *out)
 {

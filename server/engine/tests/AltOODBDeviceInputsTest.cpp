@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace server;
+
 namespace {
 
 class DirectPathDeviceInputs : public DirectPathDatabase {

@@ -25,6 +25,10 @@
 #include <map>
 #include <set>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 using ::testing::HasSubstr;
 
 namespace {

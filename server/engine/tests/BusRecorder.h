@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+
 // The messages of the local bus while the object exists, as "NAME:data":
 // every one, or those whose name `keep` accepts. Thread-safe: deliveries
 // come from any thread.

@@ -23,6 +23,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 // A string as the simulated controller has it configured.
 struct TStringSetup {
     int Number = 1;

@@ -21,6 +21,10 @@
 #include <type_traits>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 // The services' job manager as the engine's tests run it: active with a
 // pool limit of 0, so that no job thread starts and the jobs wait in its
 // listing for the test to read. Closed with the fixture. Mixed into a

@@ -19,6 +19,10 @@
 #include <thread>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 constexpr int Earlier = -7; // a value the caller's list held before the call

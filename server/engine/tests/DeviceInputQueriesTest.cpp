@@ -14,6 +14,9 @@
 
 #include <functional>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 class DeviceInputQueries : public QueryDatabase {

@@ -19,6 +19,10 @@
 #include <memory>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 // A new database of the whole schema, embedded or on the local server (the
 // test's parameter), with the process's item access and the test's direct-SQL
 // path both pointed at it. The server form is given as the server's start gives

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace server;
+
 namespace {
 
 class EngineActionRequests : protected OwnSettings, public EngineControllers {

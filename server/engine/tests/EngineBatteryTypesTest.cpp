@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 const TDateTime From = EncodeDateTime(2026, 3, 1, 0, 0, 0, 0);

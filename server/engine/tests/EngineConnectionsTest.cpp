@@ -9,6 +9,10 @@
 
 #include <atomic>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 using namespace std::chrono_literals;

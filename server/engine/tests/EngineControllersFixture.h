@@ -23,6 +23,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 // The runs of the controller actions the engine queues, which come with a
 // later part of the server: here they only record their description
 // (identifier and data). Process-wide, like the action registry;

@@ -21,6 +21,10 @@
 #include <memory>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 // A new database of the whole schema with the process's item access and the
 // test's direct-SQL path on it, and an engine. The device-input store is
 // loaded on request (LoadStore) and closed with the test's services. A server database is given

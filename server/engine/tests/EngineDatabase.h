@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 // A new database of the whole schema with the process's database access on
 // it, and a query layer to use it through.
 class EngineDatabase : public ::testing::Test {

@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 std::vector<std::pair<int, int>> CountsOf(const TIntegerValuePairs &pairs)

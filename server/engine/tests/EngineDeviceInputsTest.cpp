@@ -20,6 +20,10 @@
 #include <set>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 constexpr int Earlier = -7; // a value the caller's list held before the call

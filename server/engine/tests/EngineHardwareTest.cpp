@@ -15,6 +15,10 @@
 #include <filesystem>
 #include <fstream>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -20,6 +20,10 @@
 #include <sys/resource.h>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -18,6 +18,10 @@
 #include <thread>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 // A thread of its own that runs one task at a time for the test.

@@ -18,6 +18,10 @@
 #include <ostream>
 #include <tuple>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 constexpr double NotSet = -1000000;

@@ -21,6 +21,10 @@
 #include <tuple>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 const TDateTime Day = EncodeDate(2026, 3, 14);

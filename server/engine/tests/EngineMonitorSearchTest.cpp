@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <string>
 
+using namespace model;
+using namespace server;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -10,6 +10,8 @@
 
 #include <thread>
 
+using namespace server;
+
 // An engine with a shared cache of its own on a scratch database, and the
 // bus's messages. The engine's services are over the process's settings, or
 // over those given, which must outlive the fixture.

@@ -13,6 +13,9 @@
 
 #include <set>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 using TCapture = TR3300Simulator::TMemoryCapture;

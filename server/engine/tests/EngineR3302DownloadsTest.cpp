@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 // Logs of the list below (seconds since 1970): a stored discharge, a

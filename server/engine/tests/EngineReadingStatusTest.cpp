@@ -11,6 +11,9 @@
 
 #include <set>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 TIntegerList List(const std::vector<int> &values)

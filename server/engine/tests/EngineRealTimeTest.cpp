@@ -25,6 +25,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 // A committed input of the class of its device type at the string and

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 using TTransducer = TR3300Simulator::TTransducer;

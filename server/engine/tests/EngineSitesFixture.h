@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 // A scratch database with the engine, the controller registry, both
 // connection pools, the device-input store, the job manager (active, with a
 // pool limit of 0, so that requests stay listed), the common action queue

@@ -6,6 +6,9 @@
 #include "server/controllers/r3300/uR3300Procedures.h"
 #include "testing/uLogCapture.h"
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 // The messages of controllers and settings, in order.

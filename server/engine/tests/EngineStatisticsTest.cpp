@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 constexpr double NoValue = -1000000;

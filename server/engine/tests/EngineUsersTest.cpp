@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 const std::string Challenge = "{6F9619FF-8B86-4011-B42D-00C04FC964FF}";

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 TDateTime At(int day, int hour, int second = 0)

@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 // Once unloaded, the cache reads its list again, and a copy made before is

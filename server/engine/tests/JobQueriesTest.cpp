@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 TDateTime At(int day, int hour, int second = 0)

@@ -10,6 +10,9 @@
 
 #include <map>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 constexpr int Earlier = -7; // a key the caller's list held before the query

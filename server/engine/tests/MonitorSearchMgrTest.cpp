@@ -13,6 +13,8 @@
 #include <chrono>
 #include <thread>
 
+using namespace server;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+using namespace model;
+
 // Unsaved, enabled socket settings of the model as the add-system wizard
 // sends them, one retry and a connect time-out of a second.
 inline std::unique_ptr<TConnectionInfoSocket> NewSocketSettings(const std::string &host, int port, int model,

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace server;
+
 // Keys in ascending order: queries return them in the database's order.
 inline std::vector<int> Sorted(const TIntegerList &keys)
 {

@@ -22,6 +22,10 @@
 #include <algorithm>
 #include <functional>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 const TDateTime Day = EncodeDateTime(2026, 3, 14, 10, 30, 15, 250);

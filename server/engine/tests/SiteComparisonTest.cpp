@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 // A stored site: a controller on socket settings, its site record, two

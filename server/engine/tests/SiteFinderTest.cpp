@@ -12,6 +12,9 @@
 #include <cctype>
 #include <chrono>
 
+using namespace kroshare;
+using namespace server;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -13,6 +13,9 @@
 
 #include <functional>
 
+using namespace model;
+using namespace server;
+
 using ::testing::StartsWith;
 
 namespace {

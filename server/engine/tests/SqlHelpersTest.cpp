@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 class SqlHelpers : public QueryDatabase {

@@ -8,6 +8,10 @@
 #include <memory>
 #include <string>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 // An input of the class of its device type on the controller's string and
 // monoblock, at the level, with the monoblock's connection string, then
 // changed by `fill`, as a client holds it: not stored, its update closed.

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+using namespace model;
+
 // Committed events and users for the event tests. The calling thread must
 // have a database open for the item layer.
 

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <vector>
 
+using namespace model;
+
 // A controller's string as its number and its first and last monoblock.
 struct TStringRange {
     int Number, First, Last;

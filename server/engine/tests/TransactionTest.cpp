@@ -11,6 +11,10 @@
 #include <thread>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 class Transactions : public EngineDatabase {

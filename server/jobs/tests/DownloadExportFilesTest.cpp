@@ -34,6 +34,10 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -35,6 +35,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 using namespace std::chrono_literals;
 
 // Rows of the record class's table that the database refuses while the

@@ -1,5 +1,7 @@
 #include "server/jobs/tests/R3300DownloadFixture.h"
 
+using namespace server;
+
 namespace {
 
 using DownloadWorkerFrame = DownloadWorker;

@@ -5,6 +5,9 @@
 
 #include <gmock/gmock.h>
 
+using namespace kroshare;
+using namespace server;
+
 using ::testing::HasSubstr;
 
 namespace {

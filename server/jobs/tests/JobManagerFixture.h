@@ -27,6 +27,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 using namespace std::chrono_literals;
 
 // What a scripted job thread does next, as the test says.

@@ -6,6 +6,10 @@
 
 #include <set>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 using JobQueueTest = JobManager;

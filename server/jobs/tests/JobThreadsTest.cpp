@@ -1,5 +1,7 @@
 #include "server/jobs/tests/JobManagerFixture.h"
 
+using namespace server;
+
 namespace {
 
 using JobThreadsTest = JobManager;

@@ -28,6 +28,10 @@
 #include <array>
 #include <filesystem>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 using json = nlohmann::json;

@@ -6,6 +6,10 @@
 
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 // A download job as the manager's listing shows it.
 struct TListedJob {
     int Job = 0;

@@ -3,6 +3,9 @@
 #include "model/events/uCvEvSiteName.h"
 #include "server/jobs/uR3300MemoryDownload.h"
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 class R3300DownloadChecks : public R3300Download {

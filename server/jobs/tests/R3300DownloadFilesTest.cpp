@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+using namespace server;
+
 namespace fs = std::filesystem;
 
 namespace {

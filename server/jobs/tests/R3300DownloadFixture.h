@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 // The download worker's controller with string 1 configured on it: four
 // monoblocks, a current transducer and a temperature sensor, the bus
 // speaking protocol II (ohmic values measured); the controller's clock at

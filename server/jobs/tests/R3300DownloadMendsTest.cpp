@@ -5,6 +5,9 @@
 
 #include <set>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 class R3300DownloadMends : public R3300Download {};

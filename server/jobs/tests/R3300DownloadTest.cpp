@@ -4,6 +4,9 @@
 
 #include <set>
 
+using namespace model;
+using namespace server;
+
 namespace {
 
 class R3300DownloadTest : public R3300Download {

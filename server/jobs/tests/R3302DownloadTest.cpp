@@ -27,6 +27,9 @@
 #include <mutex>
 #include <set>
 
+using namespace model;
+using namespace server;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -13,6 +13,9 @@
 #include <memory>
 #include <string>
 
+using namespace model;
+using namespace server;
+
 // A scratch database of the whole schema with the direct-SQL path, a
 // controller registry made afresh over it, the fake clock and the test's
 // scheduler. Schedules made in a test body go before all of them.

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+using namespace server;
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using namespace server;
+
 using namespace std::chrono_literals;
 
 TEST(ScheduleMemoryCheckTest, TheResidentSizeIsTheStatusFilesVmRSSInBytes)

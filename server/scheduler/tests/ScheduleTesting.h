@@ -14,6 +14,9 @@
 #include <string_view>
 #include <vector>
 
+using namespace kroshare;
+using namespace server;
+
 // The process-wide scheduler for one test, its timer too slow to tick: the
 // test ticks it (see PassTime), so what runs when follows the fake clock
 // alone.

@@ -19,6 +19,9 @@
 #include <thread>
 #include <vector>
 
+using namespace kroshare;
+using namespace server;
+
 using namespace std::chrono_literals;
 
 namespace {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+using namespace server;
+
 using namespace std::chrono_literals;
 
 namespace {

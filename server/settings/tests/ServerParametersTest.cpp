@@ -17,6 +17,9 @@
 #include <sstream>
 #include <stdlib.h>
 
+using namespace kroshare;
+using namespace server;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -20,6 +20,9 @@
 #include <thread>
 #include <tuple>
 
+using namespace kroshare;
+using namespace server;
+
 using namespace std::chrono_literals;
 
 namespace {

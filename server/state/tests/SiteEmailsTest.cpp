@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace server;
+
 namespace {
 
 using TAddresses = std::optional<std::vector<std::string>>;

@@ -16,6 +16,9 @@
 #include <tuple>
 #include <vector>
 
+using namespace kroshare;
+using namespace server;
+
 using namespace std::chrono_literals;
 
 namespace {

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+using namespace server;
+
 namespace {
 
 // The program's window mode, headless: "-app -start" in any letter case

@@ -27,6 +27,10 @@
 #include <string>
 #include <thread>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 namespace {
 
 using platform::TModalResult;

@@ -22,6 +22,9 @@
 #include <tuple>
 #include <vector>
 
+using namespace kroshare;
+using namespace server;
+
 namespace {
 
 const QDate SampleDay(2026, 3, 14);

@@ -18,6 +18,9 @@
 #include <memory>
 #include <thread>
 
+using namespace model;
+using namespace server;
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 

@@ -15,6 +15,10 @@
 #include <memory>
 #include <thread>
 
+using namespace kroshare;
+using namespace model;
+using namespace server;
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+using namespace kroshare;
+
 // Every message posted on the bus while it lives, of the names it is given,
 // in posting order. Messages arrive on the posting thread.
 class TPostedMessages {

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 // The backup in a base folder of its own on a fake clock that starts on
 // 2024-03-15 at 21:00, looking at the schedule every 10 ms. Its settings
 // name a database file that the local server does not find, with the

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace kroshare;
+
 using namespace std::chrono_literals;
 
 namespace {

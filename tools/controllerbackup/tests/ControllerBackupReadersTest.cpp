@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+using namespace kroshare;
+
 namespace {
 
 TEST(ControllerBackupReaders, CleanFileNameMakesOneBlankOfEachRun)

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+using namespace kroshare;
+
 namespace fs = std::filesystem;
 
 namespace {

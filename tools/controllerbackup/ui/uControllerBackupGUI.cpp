@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+using namespace kroshare;
+
 using namespace platform;
 
 namespace {

@@ -22,6 +22,8 @@
 #include <regex>
 #include <sstream>
 
+using namespace kroshare;
+
 using namespace dbconsoles;
 using ::testing::Contains;
 using ::testing::HasSubstr;

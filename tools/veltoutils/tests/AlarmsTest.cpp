@@ -12,6 +12,9 @@
 #include <ctime>
 #include <map>
 
+using namespace kroshare;
+using namespace model;
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAreArray;

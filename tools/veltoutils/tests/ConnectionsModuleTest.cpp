@@ -19,6 +19,10 @@
 
 #include <map>
 
+using namespace kroshare;
+using namespace model;
+using namespace protocol;
+
 namespace {
 
 using ::testing::HasSubstr;

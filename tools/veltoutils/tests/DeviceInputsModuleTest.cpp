@@ -18,6 +18,9 @@
 
 #include <regex>
 
+using namespace kroshare;
+using namespace model;
+
 namespace {
 
 using ::testing::HasSubstr;

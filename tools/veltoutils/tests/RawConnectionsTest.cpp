@@ -13,6 +13,9 @@
 #include <cerrno>
 #include <sstream>
 
+using namespace kroshare;
+using namespace model;
+
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;

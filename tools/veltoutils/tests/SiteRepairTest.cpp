@@ -10,6 +10,9 @@
 
 #include <algorithm>
 
+using namespace kroshare;
+using namespace model;
+
 using services::CatalogueColumn;
 using services::CatalogueTable;
 using services::TCatalogueEntity;

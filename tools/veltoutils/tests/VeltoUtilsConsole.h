@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 // What one run of the console printed and how it ended.
 struct TConsoleRun {
     int ExitCode = -1;

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+using namespace kroshare;
+
 namespace fs = std::filesystem;
 
 namespace {
