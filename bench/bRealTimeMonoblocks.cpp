@@ -11,7 +11,6 @@
 #include "KroShare/uKroFrameworkClasses.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
-#include "bench/uBenchServices.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/measurements/uDataPoint.h"
 #include "model/measurements/uDataPointWithLimit.h"
@@ -24,6 +23,8 @@
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uGlobalDataCache.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/state/uRealTimeCacheSite.h"
 #include "server/uServerClasses.h"
 #include "server/settings/uServerParameters.h"
@@ -49,9 +50,10 @@ constexpr int Threads = 8;
 // Block voltage and temperature per monoblock, four module values per module.
 constexpr int PointsPerCall = 2 * Monoblocks + 4 * Monoblocks / BlocksPerModule;
 
-// The database with the controller and its inputs, the controller registry
-// and the device-input store loaded from it, the cache entry filled as a
-// controller read fills it, and one engine per thread.
+// Settings and services of the benchmark's own, the database with the
+// controller and its inputs, the controller registry and the device-input
+// store loaded from it, the cache entry filled as a controller read fills it,
+// and one engine per thread.
 struct TSetup {
     TSetup()
         : Database(TScratchDatabase::TKind::Embedded, PersistedClasses(), [] {
@@ -99,20 +101,20 @@ struct TSetup {
         }
 
         const TFbConnectionParams &params = Database.Database().Params();
-        BenchServices().Database().Init(params.Database, params.User, params.Password);
-        BenchServices().CloseDeviceInputs();
-        TDeviceInputControl &store = BenchServices().DeviceInputs();
-        BenchServices().CloseControllers();
-        if (BenchServices().Controllers().GetMonitorType(R3302) != 2)
+        Services.Database().Init(params.Database, params.User, params.Password);
+        Services.CloseDeviceInputs();
+        TDeviceInputControl &store = Services.DeviceInputs();
+        Services.CloseControllers();
+        if (Services.Controllers().GetMonitorType(R3302) != 2)
             throw std::runtime_error("the registry does not know the controller");
 
         TDeviceInputs stored;
         store.GetDeviceInputsForMBString(R3302, StringNumber, stored);
-        BenchServices().CloseRealTimeCache();
+        Services.CloseRealTimeCache();
         TIntegerList strings;
         strings.Add(StringNumber);
         const std::shared_ptr<TRealTimeCacheSite> entry =
-            BenchServices().RealTimeCache().GetSiteCache("SUMMARY", R3302, strings);
+            Services.RealTimeCache().GetSiteCache("SUMMARY", R3302, strings);
         TRealTimeDataLock lock(*entry);
         for (int monoblock = 1; monoblock <= Monoblocks; ++monoblock) {
             const auto point = [&](int type, int input, double value) {
@@ -133,17 +135,19 @@ struct TSetup {
         entry->SetTimestamp(Now());
 
         for (int thread = 0; thread < Threads; ++thread)
-            Engines.push_back(std::make_unique<TVeltoServerEngine>(Cache, BenchServices()));
+            Engines.push_back(std::make_unique<TVeltoServerEngine>(Cache, Services));
     }
     ~TSetup()
     {
         Engines.clear();
-        BenchServices().CloseRealTimeCache();
-        BenchServices().CloseControllers();
-        BenchServices().CloseDeviceInputs();
-        BenchServices().CloseDatabase();
+        Services.CloseRealTimeCache();
+        Services.CloseControllers();
+        Services.CloseDeviceInputs();
+        Services.CloseDatabase();
     }
 
+    TServerParameters Settings;
+    TServerServices Services{Settings};
     TStoredClassesDatabase Database;
     int R3302 = 0;
     TGlobalDataCache Cache;
@@ -151,15 +155,11 @@ struct TSetup {
 };
 
 std::unique_ptr<TSetup> Setup;
-int SavedCacheAge = 0;
 
 void SetUp(const benchmark::State &state)
 {
     if (state.thread_index() != 0)
         return;
-    // The entry stays fresh for the whole run.
-    SavedCacheAge = ServerParameters().Server.RealtimeCacheAge;
-    ServerParameters().Server.RealtimeCacheAge = 1000000;
     Setup = std::make_unique<TSetup>();
 }
 
@@ -168,7 +168,6 @@ void TearDown(const benchmark::State &state)
     if (state.thread_index() != 0)
         return;
     Setup.reset();
-    ServerParameters().Server.RealtimeCacheAge = SavedCacheAge;
 }
 
 void BM_RealTimeMonoblockPointsWithLimits(benchmark::State &state)

@@ -47,6 +47,8 @@ protected:
 // log in to them over TLS-SRP.
 class CallServerFixture : public CallsDatabase {
 protected:
+    explicit CallServerFixture(const TServerParameters &settings = ServerParameters()) : CallsDatabase(settings) {}
+
     static constexpr auto Limit = std::chrono::seconds(10);
 
     static TCallServerOptions LoopbackOptions()

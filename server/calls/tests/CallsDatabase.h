@@ -22,7 +22,8 @@ using namespace server;
 // A scratch database seeded as a server start seeds a new one (levels Guest,
 // User and Admin with their rights, the shared account GLOBAL at Admin), an
 // engine with a cache of its own on it, the services over the process's
-// settings, and users added on demand.
+// settings or over those given (which must outlive the fixture), and users
+// added on demand.
 class CallsDatabase : public EngineOperations {
 protected:
     static constexpr const char *GlobalPassword = "Gl0bal-seed-7Qx";
@@ -37,7 +38,7 @@ protected:
         std::string Hash() const { return GetPasswordHash(Name, Password); }
     };
 
-    CallsDatabase()
+    explicit CallsDatabase(const TServerParameters &settings = ServerParameters()) : EngineOperations(settings)
     {
         ::setenv("VELTO_MACHINE_KEY", FTemp.File("machine.key").c_str(), 1);
         {

@@ -1,5 +1,6 @@
 #include "server/calls/tests/CallServerFixture.h"
 #include "server/calls/tests/HostilePeers.h"
+#include "server/engine/tests/OwnSettings.h"
 #include "server/settings/uServerParameters.h"
 #include "testing/uLoopbackAddress.h"
 #include "testing/uTestSupport.h"
@@ -49,8 +50,10 @@ private:
     std::vector<std::string> FRan;
 };
 
-class Connections : public CallServerFixture {
+class Connections : protected OwnSettings, public CallServerFixture {
 protected:
+    Connections() : CallServerFixture(FSettings) {}
+
     using TRan = std::vector<std::string>;
 
     TTestUser FUser = AddUser("Operator", "User", "0per-at0r");
@@ -205,8 +208,7 @@ TEST_F(Connections, AClientThatStopsReadingIsCutOffAfterTheWriteTimeOut)
     for (char &byte : bytes)
         byte = static_cast<char>(random());
     std::ofstream(exports / "big.bin", std::ios::binary) << bytes;
-    const std::string saved = ServerParameters().Directories.Export;
-    ServerParameters().Directories.Export = exports.Path().string();
+    FSettings.Directories.Export = exports.Path().string();
 
     TCallServerOptions options = LoopbackOptions();
     options.WriteTimeout = std::chrono::milliseconds(500);
@@ -226,7 +228,6 @@ TEST_F(Connections, AClientThatStopsReadingIsCutOffAfterTheWriteTimeOut)
             w.AddParam("big.bin");
         },
         [&](TCvParamRIndyCompression &r) { EXPECT_EQ(r.GetInteger(), static_cast<int>(bytes.size())); });
-    ServerParameters().Directories.Export = saved;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "protocol/uCvCallTable.h"
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/calls/uRPCEventHandler.h"
+#include "server/engine/tests/OwnSettings.h"
 #include "server/engine/tests/StoredEvents.h"
 #include "server/settings/uServerParameters.h"
 
@@ -33,6 +34,8 @@ TDateTime At(int day, int hour)
 
 class EventCalls : public HandlerCallsFixture {
 protected:
+    using HandlerCallsFixture::HandlerCallsFixture;
+
     static int Event(int r3300Id, const std::string &mode, TDateTime time,
                      const std::function<void(TCvEvent &)> &more = {})
     {
@@ -308,18 +311,14 @@ TEST_F(EventCalls, NotifyingAnEventThatIsNotStoredFails)
     }
 }
 
-class EventNotificationCalls : public EventCalls {
+class EventNotificationCalls : protected OwnSettings, public EventCalls {
 protected:
+    EventNotificationCalls() : EventCalls(FSettings) {}
+
     void SetUp() override
     {
         EventCalls::SetUp();
-        FSaved = ServerParameters().Email.EmailDropFolder;
-        ServerParameters().Email.EmailDropFolder = (FFolder / "Drop").string();
-    }
-    void TearDown() override
-    {
-        ServerParameters().Email.EmailDropFolder = FSaved;
-        EventCalls::TearDown();
+        FSettings.Email.EmailDropFolder = (FFolder / "Drop").string();
     }
 
     bool Notify(const char *call, const std::string &recipients, int eventId)
@@ -359,7 +358,6 @@ protected:
     }
 
     TTempFolder FFolder;
-    std::string FSaved;
 };
 
 TEST_F(EventNotificationCalls, OneUserRequestedDropFileToTheClientsRecipients)
@@ -393,7 +391,7 @@ TEST_F(EventNotificationCalls, AFailedWriteFailsTheCall)
 {
     const int event = Event(1, "A  ", At(2, 1));
     WriteWholeFile(FFolder / "Blocked", "");
-    ServerParameters().Email.EmailDropFolder = (FFolder / "Blocked" / "Drop").string();
+    FSettings.Email.EmailDropFolder = (FFolder / "Blocked" / "Drop").string();
     EXPECT_NE(ErrorOf([&] { Notify("RPC_EMAILEVENT", "ops@example.org", event); }), "no error");
     EXPECT_EQ(Keys("RPC_GETCRITICALEVENTIDLIST", {}), std::vector<int>{event}) << "the connection is in step";
 }

@@ -85,6 +85,11 @@ private:
 // seeded scratch database, and a client logged in at the Admin level.
 class HandlerCallsFixture : public CallServerFixture {
 protected:
+    explicit HandlerCallsFixture(const TServerParameters &settings = ServerParameters())
+        : CallServerFixture(settings)
+    {
+    }
+
     void SetUp() override
     {
         FServer.SetActive(true);

@@ -1,4 +1,5 @@
 #include "server/calls/tests/HandlerCallsFixture.h"
+#include "server/engine/tests/OwnSettings.h"
 
 #include "KroShare/uKroChallenge.h"
 #include "model/events/uCvEvent.h"
@@ -30,6 +31,8 @@ namespace {
 
 class UserCalls : public HandlerCallsFixture {
 protected:
+    using HandlerCallsFixture::HandlerCallsFixture;
+
     std::unique_ptr<TCvUser> GetUser(int userId) { return RecordCall<TCvUser>(*FClient, "RPC_GETUSER", userId); }
 
     std::vector<std::string> UserNames()
@@ -358,23 +361,17 @@ TEST_F(NoteCalls, AFailedSaveAnswersZeroAndStoresNothing)
     }
 }
 
-class FileCalls : public UserCalls {
+class FileCalls : protected OwnSettings, public UserCalls {
 protected:
+    FileCalls() : UserCalls(FSettings) {}
+
     void SetUp() override
     {
         UserCalls::SetUp();
-        FSaved = {ServerParameters().ProgramFolder, ServerParameters().Directories.Export,
-                  ServerParameters().Directories.EmailServer};
         fs::create_directories(FExports);
-        ServerParameters().ProgramFolder = FTemp.Path().string() + "/";
-        ServerParameters().Directories.Export = FExports.string();
-        ServerParameters().Directories.EmailServer = FTemp.Path().string();
-    }
-    void TearDown() override
-    {
-        ServerParameters().ProgramFolder = FSaved[0];
-        ServerParameters().Directories.Export = FSaved[1];
-        ServerParameters().Directories.EmailServer = FSaved[2];
+        FSettings.ProgramFolder = FTemp.Path().string() + "/";
+        FSettings.Directories.Export = FExports.string();
+        FSettings.Directories.EmailServer = FTemp.Path().string();
     }
 
     static void Write(const fs::path &path, const std::string &bytes)
@@ -420,7 +417,6 @@ protected:
     }
 
     fs::path FExports = FTemp.Path() / "Exports" / "Complete";
-    std::vector<std::string> FSaved;
 };
 
 // Every byte value travels as it is stored: file contents are no text.

@@ -18,10 +18,15 @@ using namespace server;
 
 // A scratch database of the whole schema with the direct-SQL path, a
 // controller registry made afresh over it, the fake clock and the test's
-// scheduler. Schedules made in a test body go before all of them.
+// scheduler. Schedules made in a test body go before all of them. The
+// services are over the process's settings, or over those given, which must
+// outlive the fixture.
 class ScheduleDatabase : public EngineDataDatabase {
 protected:
-    explicit ScheduleDatabase(TDateTime start) : FClock(start) {}
+    explicit ScheduleDatabase(TDateTime start, const TServerParameters &settings = ServerParameters())
+        : EngineDataDatabase(TScratchDatabase::TKind::Embedded, settings), FClock(start)
+    {
+    }
 
     // A stored controller on a settings record of its own, of model 1
     // (R3300) or 2 (R3302); `fill` sets more of the controller. Answers its

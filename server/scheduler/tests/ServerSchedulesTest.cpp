@@ -1,3 +1,4 @@
+#include "server/engine/tests/OwnSettings.h"
 #include "server/scheduler/tests/ScheduleDatabase.h"
 #include "server/state/uCommStatMgr.h"
 #include "server/actions/uCvActionQueue.h"
@@ -22,29 +23,29 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ServerSchedulesTest : public ScheduleDatabase {
+class ServerSchedulesTest : protected OwnSettings, public ScheduleDatabase {
 protected:
-    ServerSchedulesTest() : ScheduleDatabase(EncodeDateTime(2024, 7, 1, 10, 0, 0, 0))
+    ServerSchedulesTest() : ScheduleDatabase(EncodeDateTime(2024, 7, 1, 10, 0, 0, 0), FSettings)
     {
-        FSettings.NotifyClient = &FNotify;
-        FSettings.LogDashboard = &FLogDashboard;
-        FSettings.DownloadMemories.LogFolder = FFolder.Path();
-        FSettings.Queue = FQueued.Queue();
+        FSchedule.NotifyClient = &FNotify;
+        FSchedule.LogDashboard = &FLogDashboard;
+        FSchedule.DownloadMemories.LogFolder = FFolder.Path();
+        FSchedule.Queue = FQueued.Queue();
     }
 
     // Every schedule that may be switched off, switched on.
     void SwitchAllOn()
     {
-        FSettings.DiskSpaceEnabled = FSettings.LogCleanEnabled = FSettings.TransactionCountEnabled =
-            FSettings.HeartbeatEnabled = FSettings.CheckLimitsEnabled = FSettings.DownloadMemoriesEnabled =
-                FSettings.MemoryCheckEnabled = FSettings.CheckConnectionsEnabled = FSettings.ReadingStatusEnabled =
+        FSchedule.DiskSpaceEnabled = FSchedule.LogCleanEnabled = FSchedule.TransactionCountEnabled =
+            FSchedule.HeartbeatEnabled = FSchedule.CheckLimitsEnabled = FSchedule.DownloadMemoriesEnabled =
+                FSchedule.MemoryCheckEnabled = FSchedule.CheckConnectionsEnabled = FSchedule.ReadingStatusEnabled =
                     true;
     }
 
     TTempFolder FFolder;
     std::atomic<bool> FNotify{true};
     std::atomic<bool> FLogDashboard{false};
-    TServerScheduleSettings FSettings;
+    TServerScheduleSettings FSchedule;
 };
 
 const std::vector<std::string> AllInStartOrder = {
@@ -59,13 +60,13 @@ const std::vector<std::string> AllInStartOrder = {
 TEST_F(ServerSchedulesTest, TheSchedulesAreMadeInTheStartOrderEachInAThreadOfItsOwn)
 {
     SwitchAllOn();
-    FSettings.CheckMailServerInterval = 45;
-    FSettings.TimeSyncInterval = 120;
-    FSettings.DiskSpaceInterval = 301;
-    FSettings.LogCleanInterval = 14401;
-    FSettings.CheckLimitsInterval = 3601;
+    FSchedule.CheckMailServerInterval = 45;
+    FSchedule.TimeSyncInterval = 120;
+    FSchedule.DiskSpaceInterval = 301;
+    FSchedule.LogCleanInterval = 14401;
+    FSchedule.CheckLimitsInterval = 3601;
     TLogCapture log;
-    TServerSchedules schedules(Services(), FSettings);
+    TServerSchedules schedules(Services(), FSchedule);
     EXPECT_EQ(ScheduledItemNames(), AllInStartOrder);
 
     const struct {
@@ -130,7 +131,7 @@ TEST_F(ServerSchedulesTest, WhatIsMadeAndEnabledFollowsTheSettings)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        TServerScheduleSettings settings = FSettings;
+        TServerScheduleSettings settings = FSchedule;
         c.Change(settings);
         TServerSchedules schedules(Services(), settings);
         EXPECT_EQ(ScheduledItemNames(), c.Made);
@@ -138,7 +139,7 @@ TEST_F(ServerSchedulesTest, WhatIsMadeAndEnabledFollowsTheSettings)
 
     for (const bool on : {false, true}) {
         SCOPED_TRACE(on);
-        TServerScheduleSettings settings = FSettings;
+        TServerScheduleSettings settings = FSchedule;
         settings.TimeSyncEnabled = on;
         settings.LaptopMode = on;
         TServerSchedules schedules(Services(), settings);
@@ -151,7 +152,7 @@ TEST_F(ServerSchedulesTest, FreeingTakesEachScheduleOffTheScheduler)
 {
     SwitchAllOn();
     {
-        TServerSchedules schedules(Services(), FSettings);
+        TServerSchedules schedules(Services(), FSchedule);
         schedules.Free(TServerSchedule::Heartbeat);
         EXPECT_EQ(schedules.Get(TServerSchedule::Heartbeat), nullptr);
         std::vector<std::string> left = AllInStartOrder;
@@ -235,18 +236,16 @@ TEST_F(ServerSchedulesTest, TheSettingsComeFromTheServerParameters)
 // action queue, where the real actions run.
 TEST_F(ServerSchedulesTest, ByDefaultTheActionsGoToTheCommonQueue)
 {
-    const std::string saved = ServerParameters().ProgramFolder;
-    ServerParameters().ProgramFolder = FFolder.Path().string() + "/";
+    FSettings.ProgramFolder = FFolder.Path().string() + "/";
     RegisterServerActions();
     {
         TCvActionQueue queue(Services());
         SetCommonActionQueue(&queue);
-        TServerScheduleSettings settings = FSettings;
+        TServerScheduleSettings settings = FSchedule;
         settings.Queue = CommonActionQueue();
         TServerSchedules schedules(Services(), settings);
         PassTime(FClock, *schedules.Get(TServerSchedule::Heartbeat), 1h, 60s);
         EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(FFolder / "Emails/Interval/Sites.dat"); }));
         SetCommonActionQueue(nullptr);
     }
-    ServerParameters().ProgramFolder = saved;
 }

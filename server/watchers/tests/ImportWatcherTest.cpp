@@ -1,6 +1,7 @@
 #include "model/inputs/uDeviceInput.h"
 #include "model/jobs/uImportJob.h"
 #include "server/controllers/tests/R3300RegistryFixture.h"
+#include "server/engine/tests/OwnSettings.h"
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/watchers/tests/WatcherTesting.h"
@@ -28,9 +29,9 @@ namespace {
 
 const TPostedMessages::TPost Changed{"MLEVENT_IMPORT_JOBS_CHANGED", ""};
 
-class ImportWatcherTest : public R3300Registry {
+class ImportWatcherTest : protected OwnSettings, public R3300Registry {
 protected:
-    ImportWatcherTest()
+    ImportWatcherTest() : R3300Registry(FSettings)
     {
         const TFbConnectionParams &params = FDatabase.Database().Params();
         FServices.Database().Init(params.Database, params.User, params.Password);
@@ -247,8 +248,7 @@ TEST_F(ImportWatcherTest, ImportFileExistsLooksOnlyInTheImportFolder)
 TEST_F(ImportWatcherTest, TheImportFolderIsTheUploadsFolderUnlessTheImporterNamesOne)
 {
     // What a client uploads for import is found there.
-    const std::string saved = ServerParameters().Directories.Import;
-    ServerParameters().Directories.Import = FServerImports.string();
+    FSettings.Directories.Import = FServerImports.string();
     {
         TVeltoServerEngine engine(FServices);
         bool failed = true;
@@ -256,7 +256,6 @@ TEST_F(ImportWatcherTest, TheImportFolderIsTheUploadsFolderUnlessTheImporterName
         engine.Jobs().UploadFileByName("C:\\data\\Upload.zip", "PK", 0, false, failed, error);
         ASSERT_FALSE(failed) << error;
     }
-    ServerParameters().Directories.Import = saved;
     EXPECT_EQ(Watcher()->ImportPath(), FServerImports.string());
     EXPECT_TRUE(Watcher()->ImportFileExists("Upload.zip"));
 
