@@ -72,6 +72,8 @@ TCvVeltoServerMgr::~TCvVeltoServerMgr()
 {
     Stop();
     CancelLaptopShutdown();
+    if (FServices)
+        UnbindActionFactory(*FServices);
 }
 
 bool TCvVeltoServerMgr::ServicesRunning() const
@@ -195,8 +197,10 @@ bool TCvVeltoServerMgr::Stop()
     // After a stop that ran through, the call server and every thread of the
     // server are gone; after one that did not, the services stay for what is
     // left, until the manager goes.
-    if (result)
+    if (result && FServices) {
+        UnbindActionFactory(*FServices);
         FServices.reset();
+    }
     FMemCheck.reset();
     return result;
 }

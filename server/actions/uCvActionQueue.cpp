@@ -186,6 +186,14 @@ void BindToActionFactory(const TServerServices &services, TCvActionQueueOptions 
     Factory = std::move(factory);
 }
 
+void UnbindActionFactory(const TServerServices &services)
+{
+    std::unique_ptr<TCvActionFactory> unbound;
+    const std::lock_guard guard(FactoryLock);
+    if (Factory && Factory->IsOver(services))
+        unbound = std::move(Factory);
+}
+
 TCvActionFactory &ActionFactory()
 {
     const std::lock_guard guard(FactoryLock);

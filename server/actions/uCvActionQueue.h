@@ -145,6 +145,8 @@ public:
         return std::make_unique<TCvActionQueue>(FServices, FOptions);
     }
 
+    bool IsOver(const TServerServices &services) const { return &FServices == &services; }
+
 private:
     // Constant after construction.
     const TServerServices &FServices;
@@ -153,7 +155,12 @@ private:
 
 // Creates the process-wide factory, replacing one bound before.
 void BindToActionFactory(const TServerServices &services, TCvActionQueueOptions options);
-// The bound factory; raises when none is bound. Valid until the next bind.
+// Drops the factory when it was bound with these services, before they go,
+// so that none is handed out over services that are gone; one bound with
+// other services stays.
+void UnbindActionFactory(const TServerServices &services);
+// The bound factory; raises when none is bound. Valid until the next bind or
+// unbind.
 TCvActionFactory &ActionFactory();
 
 } // namespace server

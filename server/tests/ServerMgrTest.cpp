@@ -12,6 +12,7 @@
 #include "model/users/uCvUser.h"
 #include "protocol/uCvClientConnection.h"
 #include "protocol/uTlsSrpClientTransport.h"
+#include "server/actions/uCvActionQueue.h"
 #include "server/calls/uCvVeltoBORemoteProcManager.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/engine/uVeltoServerOODB.h"
@@ -220,6 +221,8 @@ TEST_F(ServerMgr, StartsAndStopsTwiceWithTheirLogLines)
         EXPECT_FALSE(manager.Started());
         EXPECT_FALSE(manager.ServicesRunning());
         EXPECT_EQ(manager.CallServer(), nullptr);
+        // No action queue is made over the services that went with the stop.
+        EXPECT_THROW(ActionFactory(), Exception);
         EXPECT_EQ(Count("[TCvVeltoServerMgr.Stop]Server stop process. Version " + version + std::string(73, '=')),
                   1u);
         EXPECT_EQ(Count("[TCvVeltoServerMgr.Stop.StopPrimaryServices]Completed stop process: Version " + version),

@@ -524,4 +524,15 @@ TEST_F(ActionQueue, TimingLinesOnlyWhenAskedFor)
     EXPECT_GE(slow, 300) << lines[1].Message;
 }
 
+// The factory goes with the services it was bound with, and only with them.
+TEST_F(ActionQueue, TheFactoryGoesWithItsServicesOnly)
+{
+    BindToActionFactory(FServices, {});
+    const TServerServices other(ServerParameters());
+    UnbindActionFactory(other);
+    EXPECT_TRUE(ActionFactory().IsOver(FServices));
+    UnbindActionFactory(FServices);
+    EXPECT_THROW(ActionFactory(), Exception);
+}
+
 } // namespace
