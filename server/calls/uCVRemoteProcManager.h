@@ -34,7 +34,7 @@ namespace server {
 
 class TCVTCPConnectionManager;
 class TGlobalDataCache;
-class TServerParameters;
+struct TServerParameters;
 class TServerServices;
 struct TCvConnectionUser;
 
